@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/error.hpp"
+#include "core/records.hpp"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kestrova {
+
+namespace ai {
+class GeminiClient;
+}
+namespace platform {
+class ShellContext;
+}
+
+// The backend object bound to the page. Its three fields are guarded by one
+// lock; the key and the client are always replaced together.
+class App {
+public:
+    // The active key together with the client built from it.
+    struct Engine {
+        std::string apiKey;
+        std::shared_ptr<const ai::GeminiClient> gemini;
+    };
+
+    App() = default;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Life-cycle hooks, called by the shell (or the command-line companion).
+    void startup(std::shared_ptr<platform::ShellContext> context);
+    void shutdown(std::shared_ptr<platform::ShellContext> context);
+
+    // Bound operations.
+    bool CheckLatex();
+    Result<std::string> ExtractFileText(const std::string& path);
+    GenerateResult GenerateCV(const GenerateRequest& request);
+    std::string GetAPIKey();
+    AppStatus GetStatus();
+    Result<std::vector<Template>> GetTemplates();
+    Status OpenOutputFolder();
+    Status SaveAPIKey(const std::string& key);
+    Result<std::string> SelectFile(const std::string& kind);
+
+    // Field access under the lock.
+    Engine engine() const;
+    void setEngine(Engine engine);
+    std::shared_ptr<platform::ShellContext> context() const;
+
+    // Blocks until startup has finished its key activation.
+    void waitForStartup() const;
+
+private:
+    void activateStartupKey();
+
+    mutable std::mutex m_lock;
+    mutable std::condition_variable m_changed;
+    std::shared_ptr<platform::ShellContext> m_ctx;
+    std::shared_ptr<const ai::GeminiClient> m_gemini;
+    std::string m_apiKey;
+    bool m_started = false;
+};
+
+} // namespace kestrova

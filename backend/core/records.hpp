@@ -1,0 +1,54 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace kestrova {
+
+// The records that cross between the page and the backend. Written with every
+// key, in the order below; read with missing keys left empty and unknown keys
+// ignored.
+
+struct Template {
+    std::string File;
+    std::string Label;
+    std::string Preview;
+};
+
+struct GenerateRequest {
+    std::string UserData;
+    std::string Instruction;
+    std::string GoalJob;
+    std::string TemplateName;
+    bool WithPhoto = false;
+    std::string PhotoPath;
+};
+
+struct GenerateResult {
+    bool Success = false;
+    std::string Message;
+    std::string OutputDir;
+};
+
+struct AppStatus {
+    bool APIReady = false;
+    bool LatexReady = false;
+    std::string APIKeyMask;
+};
+
+// nlohmann's ordered_json keeps the keys in the order they are written.
+using Json = nlohmann::ordered_json;
+
+void to_json(Json& json, const Template& value);
+void from_json(const Json& json, Template& value);
+void to_json(Json& json, const GenerateRequest& value);
+void from_json(const Json& json, GenerateRequest& value);
+void to_json(Json& json, const GenerateResult& value);
+void from_json(const Json& json, GenerateResult& value);
+void to_json(Json& json, const AppStatus& value);
+void from_json(const Json& json, AppStatus& value);
+
+// Compact JSON text in which each invalid UTF-8 byte of a string is written as U+FFFD.
+std::string dumpJson(const Json& json);
+
+} // namespace kestrova

@@ -1,0 +1,31 @@
+#include "core/records.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace kestrova;
+
+TEST(Records, WrittenWithEveryKeyInOrder)
+{
+    EXPECT_EQ(dumpJson(Json(Template { "corvel.tex", "Corvel", "" })), R"({"file":"corvel.tex","label":"Corvel","preview":""})");
+    EXPECT_EQ(dumpJson(Json(GenerateRequest {})),
+        R"({"userData":"","instruction":"","goalJob":"","templateName":"","withPhoto":false,"photoPath":""})");
+    EXPECT_EQ(dumpJson(Json(GenerateResult { true, "ok", "/out" })), R"({"success":true,"message":"ok","outputDir":"/out"})");
+    EXPECT_EQ(dumpJson(Json(AppStatus {})), R"({"apiReady":false,"latexReady":false,"apiKeyMask":""})");
+}
+
+TEST(Records, MissingKeysReadAsEmptyAndUnknownKeysAreIgnored)
+{
+    const auto request = Json::parse(R"({"userData":"me","templateName":"swe.tex","colour":"red","photoPath":null})")
+                             .get<GenerateRequest>();
+    EXPECT_EQ(request.UserData, "me");
+    EXPECT_EQ(request.TemplateName, "swe.tex");
+    EXPECT_FALSE(request.WithPhoto);
+    EXPECT_EQ(request.PhotoPath, "");
+    EXPECT_EQ(request.Instruction, "");
+}
+
+TEST(Records, AKeyOfTheWrongTypeIsRefused)
+{
+    EXPECT_THROW((void)Json::parse(R"({"withPhoto":"yes"})").get<GenerateRequest>(), std::invalid_argument);
+    EXPECT_THROW((void)Json::parse(R"({"userData":3})").get<GenerateRequest>(), std::invalid_argument);
+}
