@@ -14,7 +14,12 @@ namespace kestrova {
 namespace ai {
 class GeminiClient;
 }
+namespace latex {
+struct DiscoveryOptions;
+}
 namespace platform {
+class FolderOpener;
+class SecretStore;
 class ShellContext;
 }
 
@@ -28,7 +33,16 @@ public:
         std::shared_ptr<const ai::GeminiClient> gemini;
     };
 
-    App() = default;
+    // The platform services the operations use. Any left empty is the
+    // system's own: the Secret Service, xdg-open, the real pdflatex places.
+    struct Services {
+        std::shared_ptr<platform::SecretStore> secretStore;
+        std::shared_ptr<platform::FolderOpener> folderOpener;
+        std::shared_ptr<const latex::DiscoveryOptions> discovery;
+    };
+
+    App();
+    explicit App(Services services);
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
@@ -57,6 +71,13 @@ public:
 
 private:
     void activateStartupKey();
+    Result<std::string> findPdfLatex() const;
+
+    Services m_services;
+    // Serialises the writers of the key (start-up activation, SaveAPIKey), so
+    // the stored key and the active one end in the same order. Held while the
+    // storage is busy; m_lock never is.
+    std::mutex m_keyWriteLock;
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;

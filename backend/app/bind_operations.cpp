@@ -10,6 +10,15 @@ void bindOperations(bridge::Dispatcher& dispatcher, App& app)
     // One line per operation that is built; the page sees exactly these names.
     (void)dispatcher;
     (void)app;
+    dispatcher.bind("CheckLatex", [&app]() { return app.CheckLatex(); });
+    dispatcher.bind("ExtractFileText", [&app](const std::string& path) { return app.ExtractFileText(path); });
+    dispatcher.bind("GenerateCV", [&app](const GenerateRequest& request) { return app.GenerateCV(request); });
+    dispatcher.bind("GetAPIKey", [&app]() { return app.GetAPIKey(); });
+    dispatcher.bind("GetStatus", [&app]() { return app.GetStatus(); });
+    dispatcher.bind("GetTemplates", [&app]() { return app.GetTemplates(); });
+    dispatcher.bind("OpenOutputFolder", [&app]() { return app.OpenOutputFolder(); });
+    dispatcher.bind("SaveAPIKey", [&app](const std::string& key) { return app.SaveAPIKey(key); });
+    dispatcher.bind("SelectFile", [&app](const std::string& kind) { return app.SelectFile(kind); });
 }
 
 } // namespace kestrova

@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "app/bind_operations.hpp"
 #include "bridge/dispatcher.hpp"
+#include "cli/generate_command.hpp"
 
 #include <iostream>
 #include <string>
@@ -67,6 +68,8 @@ int main(int argc, char** argv)
     }
     if (command == "call" && argc == 4)
         return callOperation(argv[2], argv[3]);
+    if (command == "generate")
+        return kestrova::cli::runGenerateCommand(argc - 2, argv + 2);
     if (command == "list" && argc == 2)
         return listOperations();
     std::cerr << kUsage;

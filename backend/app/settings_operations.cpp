@@ -1,0 +1,57 @@
+#include "app/app.hpp"
+
+#include "ai/gemini_client.hpp"
+#include "latex/discovery/pdflatex_discovery.hpp"
+#include "platform/secret_store.hpp"
+#include "settings/api_key.hpp"
+
+namespace kestrova {
+
+Status App::SaveAPIKey(const std::string& typed)
+{
+    auto key = settings::normalizeAPIKey(typed);
+    if (!key)
+        return fail(key.error());
+
+    std::lock_guard writer(m_keyWriteLock);
+    if (auto saved = m_services.secretStore->save(*key); !saved)
+        return fail(Error::wrap("failed to save API key", saved.error()));
+    // The key is not tried against the service; a wrong one shows at the
+    // first generation.
+    auto client = std::make_shared<const ai::GeminiClient>(*key);
+    setEngine({ std::move(*key), std::move(client) });
+    return {};
+}
+
+std::string App::GetAPIKey()
+{
+    waitForStartup();
+    return engine().apiKey;
+}
+
+AppStatus App::GetStatus()
+{
+    // The page asks as soon as it is mounted; answering after the start-up
+    // activation means its first badge already shows the loaded key.
+    waitForStartup();
+    const Engine active = engine();
+    AppStatus status;
+    status.APIReady = active.gemini && !active.apiKey.empty();
+    status.LatexReady = findPdfLatex().has_value();
+    status.APIKeyMask = settings::maskAPIKey(active.apiKey);
+    return status;
+}
+
+bool App::CheckLatex()
+{
+    return findPdfLatex().has_value();
+}
+
+Result<std::string> App::findPdfLatex() const
+{
+    if (m_services.discovery)
+        return latex::FindPdfLatex(*m_services.discovery);
+    return latex::FindPdfLatex();
+}
+
+} // namespace kestrova

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/error.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Plain text out of an imported CV: PDF, DOCX or TXT, chosen by the file name's
+// extension. Every call reads the file anew and closes whatever it opened.
+namespace kestrova::extract {
+
+// No file is read beyond this size, whatever its format.
+inline constexpr std::size_t maxFileBytes = std::size_t { 256 } << 20;
+// The main XML part of a DOCX is not decompressed beyond this size.
+inline constexpr std::size_t maxDocumentXmlBytes = std::size_t { 64 } << 20;
+
+// The one entry point: checks that the file exists, then hands it to the
+// reader of its format.
+Result<std::string> ExtractText(const std::string& path);
+
+Result<std::string> extractPDF(const std::string& path);
+Result<std::string> extractDOCX(const std::string& path);
+Result<std::string> extractTXT(const std::string& path);
+
+// Every tag ("<" up to the next ">") becomes one space; the result is trimmed.
+std::string stripXMLTags(std::string_view xml);
+
+// The PDF and DOCX readers over bytes already in memory, with the same results
+// and error texts as the file readers once the file has been read.
+Result<std::string> extractPDFBytes(std::string_view bytes);
+Result<std::string> extractDOCXBytes(std::string_view bytes);
+
+} // namespace kestrova::extract

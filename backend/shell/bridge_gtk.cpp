@@ -1,0 +1,116 @@
+#include "shell/bridge_gtk.hpp"
+
+#include "core/records.hpp"
+#include "shell/main_thread_gtk.hpp"
+#include "shell/page_origin.hpp"
+
+namespace kestrova::shell {
+
+namespace {
+
+// The name of the script message handler: window.webkit.messageHandlers.kestrova.
+constexpr const char* handlerName = "kestrova";
+
+struct BridgeState {
+    WebKitWebView* view;
+    const bridge::Dispatcher* dispatcher;
+};
+
+// Settles one call. The reply and the context that make the answer's value
+// belong to the main thread; `reply` and `context` carry one reference each,
+// released here.
+void settle(WebKitScriptMessageReply* reply, JSCContext* context, bool resolved, const std::string& payload)
+{
+    // WebKit turns an error message into an Error object in the page. The page
+    // must see the plain text, so a rejection travels as {ok:false, error} and
+    // the injected script rejects with the string itself.
+    // A resolved payload is JSON written by the dispatcher; a rejected one is text.
+    const std::string envelope = resolved ? R"({"ok":true,"value":)" + payload + "}"
+                                          : dumpJson(Json { { "ok", false }, { "error", payload } });
+    JSCValue* value = jsc_value_new_from_json(context, envelope.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+}
+
+gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data)
+{
+    const auto* state = static_cast<BridgeState*>(data);
+    JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    webkit_script_message_reply_ref(reply);
+
+    const char* uri = webkit_web_view_get_uri(state->view);
+    if (!uri || !isPageAddress(uri)) {
+        settle(reply, context, false, "calls are accepted only from the application's own page");
+        return TRUE;
+    }
+
+    std::string operation;
+    std::string arguments;
+    {
+        char* json = jsc_value_to_json(message, 0);
+        const Json call = Json::parse(json ? json : "", nullptr, false);
+        g_free(json);
+        if (call.is_object() && call.contains("op") && call["op"].is_string() && call.contains("args")
+            && call["args"].is_array()) {
+            operation = call["op"].get<std::string>();
+            arguments = dumpJson(call["args"]);
+        } else {
+            settle(reply, context, false, "malformed call: expected {op, args}");
+            return TRUE;
+        }
+    }
+
+    state->dispatcher->dispatch(std::move(operation), std::move(arguments), [reply, context](bridge::Settlement outcome) {
+        runOnMainThread([reply, context, outcome = std::move(outcome)] {
+            settle(reply, context, outcome.resolved, outcome.payload);
+        });
+    });
+    return TRUE;
+}
+
+} // namespace
+
+std::string bridgeScript(const std::vector<std::string>& operationNames)
+{
+    return R"JS((() => {
+  "use strict";
+  const channel = window.webkit.messageHandlers.)JS"
+        + std::string(handlerName) + R"JS(;
+  const operations = Object.freeze()JS"
+        + dumpJson(Json(operationNames)) + R"JS();
+  const call = (op, args) =>
+    channel.postMessage({ op, args }).then((answer) => {
+      if (answer && answer.ok === true) return answer.value;
+      throw answer && typeof answer.error === "string" ? answer.error : "malformed answer from the backend";
+    }, (reason) => {
+      throw String(reason && reason.message !== undefined ? reason.message : reason);
+    });
+  const App = {};
+  for (const op of operations) App[op] = (...args) => call(op, args);
+  Object.defineProperty(window, "kestrova", {
+    value: Object.freeze({ App: Object.freeze(App), operations }),
+    enumerable: true,
+  });
+})();
+)JS";
+}
+
+void installBridge(WebKitUserContentManager* manager, WebKitWebView* view, const bridge::Dispatcher& dispatcher)
+{
+    const std::string source = bridgeScript(dispatcher.operationNames());
+    const gchar* const allowList[] = { "kestrova://app/*", nullptr };
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+
+    // Lives as long as the window, that is, as long as the process.
+    auto* state = new BridgeState { view, &dispatcher };
+    const std::string signal = std::string("script-message-with-reply-received::") + handlerName;
+    g_signal_connect(manager, signal.c_str(), G_CALLBACK(onMessage), state);
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, handlerName, nullptr);
+}
+
+} // namespace kestrova::shell

@@ -1,0 +1,78 @@
+// fake-gemini: a loopback stand-in for the AI service, for end-to-end runs.
+//
+//   fake-gemini --replies FILE|FOLDER [--log FILE]
+//
+// Listens on a free port of 127.0.0.1 and prints that port as its first line.
+// Answers the generateContent method with the scripted replies (see
+// loadReplies) and appends each request it receives to the log as one JSON
+// line. Runs until SIGTERM or SIGINT.
+
+#include "fakes/fake_gemini.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <string_view>
+
+int main(int argc, char** argv)
+{
+    using namespace kestrova;
+    std::string repliesPath;
+    std::string logPath;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view argument = argv[index];
+        if ((argument == "--replies" || argument == "--log") && index + 1 < argc) {
+            (argument == "--replies" ? repliesPath : logPath) = argv[++index];
+        } else {
+            std::cerr << "usage: fake-gemini --replies FILE|FOLDER [--log FILE]\n";
+            return 2;
+        }
+    }
+    if (repliesPath.empty()) {
+        std::cerr << "usage: fake-gemini --replies FILE|FOLDER [--log FILE]\n";
+        return 2;
+    }
+
+    auto replies = fakes::loadReplies(repliesPath);
+    if (!replies) {
+        std::cerr << "fake-gemini: " << replies.error().text << "\n";
+        return 2;
+    }
+
+    std::ofstream log;
+    if (!logPath.empty()) {
+        log.open(logPath, std::ios::app);
+        if (!log) {
+            std::cerr << "fake-gemini: cannot open " << logPath << "\n";
+            return 2;
+        }
+    }
+
+    // The server threads inherit this mask, so the signals reach sigwait only.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    fakes::FakeGemini fake(std::move(*replies));
+    std::mutex logMutex;
+    if (log.is_open()) {
+        fake.onRequest([&](const fakes::RecordedRequest& request) {
+            std::lock_guard lock(logMutex);
+            log << dumpJson(request.toJson()) << std::endl;
+        });
+    }
+    if (auto started = fake.start(); !started) {
+        std::cerr << "fake-gemini: " << started.error().text << "\n";
+        return 1;
+    }
+    std::cout << fake.port() << std::endl;
+
+    int received = 0;
+    sigwait(&signals, &received);
+    fake.stop();
+    return 0;
+}

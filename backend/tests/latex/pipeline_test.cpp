@@ -1,0 +1,492 @@
+#include "latex/pipeline.hpp"
+
+#include "ai/gemini_client.hpp"
+#include "app/app.hpp"
+#include "app/bind_operations.hpp"
+#include "bridge/dispatcher.hpp"
+#include "fakes/fake_gemini.hpp"
+#include "latex_test_support.hpp"
+#include "platform/process_runner.hpp"
+#include "settings/paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+namespace kestrova::latex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScopedEnv;
+using testing::ScopedWorkingDirectory;
+using testing::TempDir;
+using testing::brokenDocument;
+using testing::cvDocument;
+using testing::exists;
+using testing::readFile;
+using testing::tinyPng;
+using testing::writeFile;
+
+constexpr std::string_view apiKey = "AIzaTestKey-0123456789abcdef";
+
+const std::string templateText = cvDocument("TEMPLATE BODY: name, experience, skills");
+
+std::shared_ptr<const ai::GeminiClient> clientFor(const fakes::FakeGemini& fake)
+{
+    ai::GeminiClient::Options options;
+    options.serviceUrl = fake.url();
+    options.timeout = std::chrono::seconds(20);
+    options.pause = [](std::chrono::seconds) { };
+    return std::make_shared<const ai::GeminiClient>(std::string(apiKey), options);
+}
+
+std::string promptOf(const fakes::RecordedRequest& request)
+{
+    return Json::parse(request.body).at("contents").at(0).at("parts").at(0).at("text").get<std::string>();
+}
+
+fakes::FakeReply apiError(int status, std::string_view code, std::string_view message)
+{
+    Json error = Json::object();
+    error["code"] = status;
+    error["message"] = std::string(message);
+    error["status"] = std::string(code);
+    Json body = Json::object();
+    body["error"] = error;
+    return fakes::FakeReply { .status = status, .body = dumpJson(body) };
+}
+
+// The digest pdflatex's log gives for brokenDocument(name).
+std::string brokenDigest(std::string_view name)
+{
+    const std::string n(name);
+    return "! Package " + n + " Error: " + n + " failed.\n"
+        + "l.6 Broken \\PackageError{" + n + "}{" + n + " failed}{}\n"
+        + "!  ==> Fatal error occurred, no output PDF file produced!";
+}
+
+// One generation set up as the page would run it: templates in the working
+// directory, an isolated per-user data folder, and an App whose client talks
+// to the loopback fake.
+class Generation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeFile(working / "templates/corvel.tex", templateText);
+        writeFile(working / "photos/Me.PNG", tinyPng());
+        ASSERT_TRUE(fake.start());
+        app.setEngine({ std::string(apiKey), clientFor(fake) });
+        options.engine = [this]() {
+            auto current = app.engine();
+            return GenerationEngine { current.apiKey, current.gemini };
+        };
+        options.pause = [this](std::chrono::seconds wait) { pauses.push_back(wait); };
+        options.progress = [this](std::string_view stage) { stages.emplace_back(stage); };
+        request.UserData = "Ada Lovelace, 50% analyst\nLondon";
+        request.GoalJob = "Engineer";
+        request.Instruction = "Be brief";
+        request.TemplateName = "corvel.tex";
+    }
+
+    std::string outputDir() const { return (fs::path(dataHome.path()) / "Kestrova" / "output").string(); }
+
+    // The one .tex file of this generation in the output folder.
+    std::string texFile() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(outputDir()))
+            if (entry.path().extension() == ".tex")
+                found.push_back(entry.path().string());
+        EXPECT_EQ(found.size(), 1u);
+        return found.empty() ? std::string() : found.front();
+    }
+
+    std::string sibling(std::string_view suffix) const
+    {
+        const auto tex = texFile();
+        return tex.substr(0, tex.size() - 4) + std::string(suffix);
+    }
+
+    std::vector<std::string> prompts() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& recorded : fake.requests())
+            texts.push_back(promptOf(recorded));
+        return texts;
+    }
+
+    TempDir working;
+    TempDir dataHome;
+    ScopedWorkingDirectory cwd { working.path() };
+    ScopedEnv xdg { "XDG_DATA_HOME", dataHome.path() };
+    ScopedEnv limit { "KESTROVA_COMPILE_TIMEOUT", std::nullopt };
+    fakes::FakeGemini fake;
+    App app;
+    GenerationOptions options;
+    std::vector<std::chrono::seconds> pauses;
+    std::vector<std::string> stages;
+    GenerateRequest request;
+};
+
+TEST_F(Generation, FirstCompilationSucceeds)
+{
+    fake.setReplies({ fakes::candidateReply("Here it is:\n```latex\n" + cvDocument("Ada \u2013 Lovelace") + "```\nDone.") });
+    const auto before = std::time(nullptr);
+
+    const auto result = generateCV(request, options);
+
+    const auto after = std::time(nullptr);
+    EXPECT_TRUE(result.Success);
+    EXPECT_EQ(result.Message, "✨ CV generated successfully!");
+    EXPECT_EQ(result.OutputDir, outputDir());
+    EXPECT_EQ(result.OutputDir, settings::userDataPath("output"));
+
+    // The file is named after the local time at which it was written.
+    const auto name = fs::path(texFile()).filename().string();
+    std::vector<std::string> possible;
+    for (auto t = before; t <= after; ++t) {
+        std::tm local {};
+        ::localtime_r(&t, &local);
+        possible.push_back(texFileName(local));
+    }
+    EXPECT_NE(std::find(possible.begin(), possible.end(), name), possible.end()) << name;
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(cv_kestrova_\d{8}_\d{6}\.tex)"))) << name;
+
+    EXPECT_TRUE(exists(sibling(".pdf")));
+    EXPECT_FALSE(exists(sibling(".log")));
+    EXPECT_FALSE(exists(sibling(".aux")));
+    const auto prepared = readFile(texFile());
+    EXPECT_NE(prepared.find("Ada -- Lovelace"), std::string::npos) << prepared;
+    EXPECT_EQ(prepared.find("PHOTO_PLACEHOLDER"), std::string::npos);
+
+    ASSERT_EQ(fake.requests().size(), 1u);
+    EXPECT_EQ(fake.requests()[0].query, "key=" + std::string(apiKey));
+    EXPECT_EQ(prompts()[0],
+        "You are the CV expert of Kestrova.\n"
+        "\n"
+        "USER DATA:\n"
+        "Ada Lovelace, 50% analyst\nLondon\n"
+        "\n"
+        "TARGET POSITION: Engineer\n"
+        "ADDITIONAL INSTRUCTIONS: Be brief\n"
+        "\n"
+        "LATEX TEMPLATE SOURCE:\n"
+            + templateText + "\n"
+        "\n"
+        "If the template contains %% PHOTO_PLACEHOLDER, replace it with an empty line.\n"
+        "\n"
+        "STRICT TECHNICAL RULES:\n"
+        "- Return ONLY the raw LaTeX code, no markdown or explanation.\n"
+        "- Start with \\documentclass and end with \\end{document}.\n"
+        "- Fill ALL sections with the provided user data.\n"
+        "- Escape special LaTeX characters (&, %, $$, #, _).\n"
+        "- Use standard dashes (- or --) for date ranges.\n"
+        "- Do not invent any information not present in the user data.");
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_EQ(stages, (std::vector<std::string> { "Asking the AI engine…", "Compiling (attempt 1/3)…" }));
+}
+
+TEST_F(Generation, FailedCompilationIsRepaired)
+{
+    const auto broken = brokenDocument("first");
+    fake.setReplies({ fakes::candidateReply(broken), fakes::candidateReply(cvDocument("Repaired \u201CCV\u201D")) });
+
+    const auto result = generateCV(request, options);
+
+    EXPECT_TRUE(result.Success) << result.Message;
+    EXPECT_EQ(result.OutputDir, outputDir());
+    ASSERT_EQ(fake.requests().size(), 2u);
+    // The repair carries the digest and the document exactly as the model
+    // wrote it, marker included, not the prepared file.
+    EXPECT_EQ(prompts()[1],
+        "The following LaTeX code failed to compile.\n"
+        "\n"
+        "ERROR:\n"
+            + brokenDigest("first") + "\n"
+        "\n"
+        "FAULTY CODE:\n"
+            + broken + "\n"
+        "\n"
+        "Fix ONLY the compilation error. Keep the same content and structure.\n"
+        "Return ONLY the fixed LaTeX code, no markdown.");
+    EXPECT_EQ(pauses, (std::vector<std::chrono::seconds> { std::chrono::seconds(2) }));
+    EXPECT_EQ(stages,
+        (std::vector<std::string> { "Asking the AI engine…", "Compiling (attempt 1/3)…", "Repairing…",
+            "Compiling (attempt 2/3)…" }));
+    EXPECT_NE(readFile(texFile()).find("Repaired ``CV''"), std::string::npos);
+    EXPECT_TRUE(exists(sibling(".pdf")));
+    EXPECT_FALSE(exists(sibling(".log")));
+}
+
+TEST_F(Generation, ThreeFailedCompilationsEndTheGeneration)
+{
+    fake.setReplies({ fakes::candidateReply(brokenDocument("first")), fakes::candidateReply(brokenDocument("second")),
+        fakes::candidateReply(brokenDocument("third")), fakes::candidateReply(cvDocument("never asked")) });
+
+    const auto result = generateCV(request, options);
+
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Message,
+        "❌ Compilation échouée après 3 tentatives.\n"
+        "\n"
+        "Erreur LaTeX:\n"
+            + brokenDigest("third") + "\n"
+        "\n"
+        "Le fichier .tex est disponible dans output/");
+    EXPECT_EQ(result.OutputDir, "");
+    EXPECT_EQ(fake.requests().size(), 3u);
+    EXPECT_EQ(pauses.size(), 2u);
+    EXPECT_NE(prompts()[2].find(brokenDigest("second")), std::string::npos);
+    EXPECT_NE(readFile(texFile()).find("\\PackageError{third}"), std::string::npos);
+    EXPECT_TRUE(exists(sibling(".log")));
+    EXPECT_FALSE(exists(sibling(".pdf")));
+}
+
+TEST_F(Generation, FailedRepairRequestEndsTheLoopAtOnce)
+{
+    fake.setReplies({ fakes::candidateReply(brokenDocument("first")), apiError(400, "INVALID_ARGUMENT", "bad request") });
+
+    const auto result = generateCV(request, options);
+
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Message,
+        "❌ Compilation échouée après 1 tentatives.\n\nErreur LaTeX:\n" + brokenDigest("first")
+            + "\n\nLe fichier .tex est disponible dans output/");
+    EXPECT_EQ(fake.requests().size(), 2u);
+    EXPECT_TRUE(pauses.empty());
+    // The file is as prepared for the first compilation.
+    const auto prepared = readFile(texFile());
+    EXPECT_NE(prepared.find("\\PackageError{first}"), std::string::npos);
+    EXPECT_EQ(prepared.find("PHOTO_PLACEHOLDER"), std::string::npos);
+}
+
+TEST_F(Generation, ReplyThatNeverEndsIsStoppedAndRepaired)
+{
+    const ScopedEnv threeSeconds("KESTROVA_COMPILE_TIMEOUT", "3");
+    fake.setReplies({ fakes::candidateReply(cvDocument("Loop \\def\\x{\\x}\\x")), fakes::candidateReply(cvDocument("Fixed")) });
+
+    const auto result = generateCV(request, options);
+
+    EXPECT_TRUE(result.Success) << result.Message;
+    ASSERT_EQ(fake.requests().size(), 2u);
+    EXPECT_NE(prompts()[1].find("\npdflatex timed out after 3 s and was stopped\n\nFAULTY CODE:\n"), std::string::npos)
+        << prompts()[1];
+}
+
+TEST_F(Generation, PhotoRuleAndPhotoFollowTheRequest)
+{
+    const std::string keepRule = "\n\nIMPORTANT: The template contains %% PHOTO_PLACEHOLDER. Keep this marker EXACTLY as-is. "
+                                 "Do NOT generate the photo command.\n\n";
+    const std::string dropRule = "\n\nIf the template contains %% PHOTO_PLACEHOLDER, replace it with an empty line.\n\n";
+    struct Case {
+        const char* name;
+        bool withPhoto;
+        bool photoPath;
+        bool photoPlaced;
+    };
+    const Case cases[] = {
+        { "photo wanted", true, true, true },
+        { "switch on, no path", true, false, false },
+        { "path set, switch off", false, true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(outputDir());
+        fake.setReplies({ fakes::candidateReply(cvDocument("Ada")) });
+        const auto before = fake.requests().size();
+        request.WithPhoto = c.withPhoto;
+        request.PhotoPath = c.photoPath ? working / "photos/Me.PNG" : "";
+
+        const auto result = generateCV(request, options);
+
+        ASSERT_TRUE(result.Success) << result.Message;
+        const auto prompt = prompts().at(before);
+        EXPECT_NE(prompt.find(c.photoPlaced ? keepRule : dropRule), std::string::npos);
+        EXPECT_EQ(prompt.find(c.photoPlaced ? dropRule : keepRule), std::string::npos);
+        const auto prepared = readFile(texFile());
+        EXPECT_EQ(prepared.find("\n\\cvphoto{cv_photo_profile.png}\n") != std::string::npos, c.photoPlaced) << prepared;
+        EXPECT_EQ(exists(outputDir() + "/cv_photo_profile.png"), c.photoPlaced);
+        EXPECT_EQ(prepared.find("PHOTO_PLACEHOLDER"), std::string::npos);
+    }
+}
+
+TEST_F(Generation, ChecksItsPreconditionsInOrder)
+{
+    TempDir emptyBin;
+    DiscoveryOptions nowhere;
+    nowhere.roots.home = emptyBin.path();
+    nowhere.roots.texLiveRoot = emptyBin / "texlive";
+    nowhere.roots.systemCandidates = {};
+    const ScopedEnv url("KESTROVA_MIKTEX_URL", std::nullopt);
+    const std::string noPdflatex = "❌ pdflatex not found — install MiKTeX from https://miktex.org/download";
+    const std::string notInstalled = "not one of the installed templates";
+
+    struct Case {
+        const char* name;
+        bool key;
+        bool pdflatex;
+        std::string userData;
+        std::string templateName;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "no key and no pdflatex", false, false, "", "", "❌ API key missing — configure it in the Settings tab" },
+        { "no pdflatex and no data", true, false, "", "", noPdflatex },
+        { "white space only", true, true, " \n\t\u00A0\r\n", "", "❌ No user data — import a file or fill in the form" },
+        { "no template", true, true, "data", "", "❌ No template selected" },
+        { "three spaces", true, true, "data", "   ", "❌ Template '   ' not found: " + notInstalled },
+        { "parent folder", true, true, "data", "../corvel.tex", "❌ Template '../corvel.tex' not found: " + notInstalled },
+        { "path inside templates", true, true, "data", "templates/corvel.tex",
+            "❌ Template 'templates/corvel.tex' not found: " + notInstalled },
+        { "absolute path", true, true, "data", "/etc/passwd", "❌ Template '/etc/passwd' not found: " + notInstalled },
+        { "two dots", true, true, "data", "..", "❌ Template '..' not found: " + notInstalled },
+        { "catalogue name not installed", true, true, "data", "elegant.tex",
+            "❌ Template 'elegant.tex' not found: open templates/elegant.tex: No such file or directory" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir bin;
+        const ScopedEnv path("PATH", c.pdflatex ? std::getenv("PATH") : bin.path());
+        GenerationOptions caseOptions = options;
+        if (!c.key)
+            caseOptions.engine = [] { return GenerationEngine {}; };
+        if (!c.pdflatex)
+            caseOptions.discovery = nowhere;
+        GenerateRequest caseRequest = request;
+        caseRequest.UserData = c.userData;
+        caseRequest.TemplateName = c.templateName;
+
+        const auto result = generateCV(caseRequest, caseOptions);
+
+        EXPECT_FALSE(result.Success);
+        EXPECT_EQ(result.Message, c.expected);
+        EXPECT_EQ(result.OutputDir, "");
+    }
+    EXPECT_TRUE(fake.requests().empty());
+    EXPECT_FALSE(exists(outputDir()));
+}
+
+TEST_F(Generation, FailuresBeforeTheFirstCompilation)
+{
+    struct Case {
+        const char* name;
+        fakes::FakeReply reply;
+        // Prepares the per-user data folder so that the step fails.
+        std::function<void()> spoil;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "the model refuses", apiError(403, "PERMISSION_DENIED", "API key not valid"), [] { },
+            "❌ AI Engine error: AI engine API error [403 PERMISSION_DENIED]: API key not valid" },
+        { "the output folder cannot be made", fakes::candidateReply(cvDocument("Ada")),
+            [this] { writeFile(dataHome / "Kestrova/output", "a file"); },
+            "❌ Failed to create output directory: mkdir " + outputDir() + ": Not a directory" },
+        { "the .tex file cannot be written", fakes::candidateReply(cvDocument("Ada")),
+            [this] {
+                // Folders under every name the next seconds can give.
+                for (auto t = std::time(nullptr); t < std::time(nullptr) + 30; ++t) {
+                    std::tm local {};
+                    ::localtime_r(&t, &local);
+                    fs::create_directories(outputDir() + "/" + texFileName(local));
+                }
+            },
+            "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dataHome / "Kestrova");
+        fake.setReplies({ c.reply });
+        c.spoil();
+
+        const auto result = generateCV(request, options);
+
+        EXPECT_FALSE(result.Success);
+        EXPECT_EQ(result.OutputDir, "");
+        if (c.expected.empty()) {
+            EXPECT_TRUE(result.Message.starts_with("❌ Failed to write .tex file: open " + outputDir() + "/cv_kestrova_"))
+                << result.Message;
+            EXPECT_TRUE(result.Message.ends_with(".tex: Is a directory")) << result.Message;
+        } else {
+            EXPECT_EQ(result.Message, c.expected);
+        }
+    }
+}
+
+TEST_F(Generation, KeySavedMeanwhileServesTheRepair)
+{
+    fakes::FakeGemini second({ fakes::candidateReply(cvDocument("From the new key")) });
+    ASSERT_TRUE(second.start());
+    fake.setReplies({ fakes::candidateReply(brokenDocument("first")) });
+    // The user saves another key while the first request is on its way.
+    fake.onRequest([this, &second](const fakes::RecordedRequest&) {
+        app.setEngine({ "AIzaSecondKey-0123456789abcdef", clientFor(second) });
+    });
+
+    const auto result = generateCV(request, options);
+
+    EXPECT_TRUE(result.Success) << result.Message;
+    EXPECT_EQ(fake.requests().size(), 1u);
+    ASSERT_EQ(second.requests().size(), 1u);
+    EXPECT_TRUE(promptOf(second.requests()[0]).starts_with("The following LaTeX code failed to compile."));
+}
+
+TEST_F(Generation, BoundOperationsAnswerThroughTheDispatcher)
+{
+    fake.setReplies({ fakes::candidateReply(cvDocument("Ada")) });
+    bridge::Dispatcher dispatcher;
+    bindOperations(dispatcher, app);
+
+    const auto templates = dispatcher.invoke("GetTemplates", "[]");
+    ASSERT_TRUE(templates.resolved) << templates.payload;
+    EXPECT_EQ(templates.payload, R"([{"file":"corvel.tex","label":"Corvel","preview":""}])");
+
+    const auto generated = dispatcher.invoke("GenerateCV", dumpJson(Json::array({ Json(request) })));
+    ASSERT_TRUE(generated.resolved) << generated.payload;
+    EXPECT_EQ(generated.payload,
+        dumpJson(Json(GenerateResult { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir() })));
+
+    // Without a key the call still resolves, with the failure inside the result.
+    App keyless;
+    bridge::Dispatcher keylessDispatcher;
+    bindOperations(keylessDispatcher, keyless);
+    const auto refused = keylessDispatcher.invoke("GenerateCV", R"([{"userData":"x","templateName":"corvel.tex"}])");
+    ASSERT_TRUE(refused.resolved);
+    EXPECT_EQ(refused.payload, R"({"success":false,"message":"❌ API key missing — configure it in the Settings tab","outputDir":""})");
+
+    fs::remove_all(working / "templates");
+    const auto none = dispatcher.invoke("GetTemplates", "[]");
+    EXPECT_FALSE(none.resolved);
+    EXPECT_EQ(none.payload, "no templates found in the 'templates/' folder — check your installation");
+}
+
+TEST_F(Generation, CommandLineGeneratesAPdf)
+{
+    fake.setReplies({ fakes::candidateReply(cvDocument("Ada from the command line")) });
+    writeFile(working / "cv.txt", "Ada Lovelace\nAnalyst");
+    platform::ProcessRequest run;
+    run.program = KESTROVA_BINARY_DIR "/kestrova-cli";
+    run.arguments = { "generate", "--data", working / "cv.txt", "--goal", "Engineer", "--template", "corvel.tex", "--photo",
+        working / "photos/Me.PNG" };
+    run.workingDirectory = working.path();
+    run.extraEnvironment = { { "GEMINI_API_KEY", std::string(apiKey) }, { "KESTROVA_GEMINI_URL", fake.url() },
+        { "XDG_DATA_HOME", dataHome.path() } };
+    run.timeLimit = std::chrono::seconds(120);
+
+    const auto outcome = platform::runProcess(run);
+
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_EQ(outcome->exitStatus, 0) << outcome->output;
+    EXPECT_EQ(outcome->output,
+        "Asking the AI engine…\nCompiling (attempt 1/3)…\n"
+            + dumpJson(Json(GenerateResult { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir() }))
+            + "\n");
+    EXPECT_TRUE(exists(sibling(".pdf")));
+    EXPECT_NE(readFile(texFile()).find("\\cvphoto{cv_photo_profile.png}"), std::string::npos);
+    ASSERT_EQ(fake.requests().size(), 1u);
+    EXPECT_NE(promptOf(fake.requests()[0]).find("USER DATA:\nAda Lovelace\nAnalyst\n\nTARGET POSITION: Engineer\n"),
+        std::string::npos);
+}
+
+} // namespace
+} // namespace kestrova::latex

@@ -1,0 +1,239 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { ClipboardListIcon } from '@heroicons/react/solid';
+import * as api from '../api.js';
+import { MIKTEX_DOMAIN, NOTIFICATION_MS, TAB_LIST } from '../constants.js';
+import { reasonText } from '../text.js';
+import StarField from './StarField.jsx';
+import StatusPill from './StatusPill.jsx';
+import Toast from './Toast.jsx';
+import TemplatesTab from './TemplatesTab.jsx';
+import ImportTab from './ImportTab.jsx';
+import ManualTab from './ManualTab.jsx';
+import SettingsTab from './SettingsTab.jsx';
+import GeneratingOverlay from './GeneratingOverlay.jsx';
+
+const NO_STATUS = { apiReady: false, latexReady: false, apiKeyMask: '' };
+
+const BAR_BORDER = '1px solid #1A2040';
+
+export default function AppRoot() {
+  const [activeTab, setActiveTab] = useState('templates');
+  const [status, setStatus] = useState(NO_STATUS);
+  const [templates, setTemplates] = useState([]);
+  const [selectedTpl, setSelectedTpl] = useState('');
+  const [goalJob, setGoalJob] = useState('');
+  const [photoPath, setPhotoPath] = useState('');
+  const [withPhoto, setWithPhoto] = useState(false);
+  const [isGenerating, setIsGenerating] = useState(false);
+  const [resultMsg, setResultMsg] = useState(null);
+  const [notification, setNotification] = useState(null);
+  const [outputDir, setOutputDir] = useState(null);
+
+  // One timer for the one notification: a newer notification, or the close
+  // button, replaces it, so every notification stays its full time.
+  const notificationTimer = useRef(null);
+
+  const clearNotificationTimer = () => {
+    if (notificationTimer.current !== null) {
+      clearTimeout(notificationTimer.current);
+      notificationTimer.current = null;
+    }
+  };
+
+  const showNotification = useCallback((type, text) => {
+    clearNotificationTimer();
+    setNotification({ type, text });
+    notificationTimer.current = setTimeout(() => {
+      notificationTimer.current = null;
+      setNotification(null);
+    }, NOTIFICATION_MS);
+  }, []);
+
+  const closeNotification = useCallback(() => {
+    clearNotificationTimer();
+    setNotification(null);
+  }, []);
+
+  useEffect(() => clearNotificationTimer, []);
+
+  const refreshStatus = useCallback(() => {
+    api.getStatus().then(
+      (next) => setStatus(next ?? NO_STATUS),
+      () => {},
+    );
+  }, []);
+
+  useEffect(() => {
+    refreshStatus();
+    api.getTemplates().then(
+      (list) => {
+        if (Array.isArray(list) && list.length > 0) {
+          setTemplates(list);
+          setSelectedTpl(list[0].file);
+        }
+      },
+      (reason) => showNotification('error', reasonText(reason)),
+    );
+  }, [refreshStatus, showNotification]);
+
+  const onGenerate = async (userData, instruction = '') => {
+    if (!status.apiReady) {
+      showNotification('error', 'API key missing — configure it in ⚙ Settings');
+      setActiveTab('api');
+      return;
+    }
+    if (!status.latexReady) {
+      showNotification('error', `pdflatex not found — install MiKTeX from ${MIKTEX_DOMAIN}`);
+      return;
+    }
+    setIsGenerating(true);
+    setResultMsg(null);
+    setOutputDir(null);
+    try {
+      const result = await api.generateCV({
+        userData,
+        instruction,
+        goalJob,
+        templateName: selectedTpl || '',
+        withPhoto,
+        photoPath: withPhoto ? photoPath : '',
+      });
+      setResultMsg({ type: result.success ? 'success' : 'error', text: result.message });
+      if (result.success) {
+        setOutputDir(result.outputDir);
+        showNotification('success', '✨ CV generated successfully!');
+      } else {
+        showNotification('error', 'Generation failed');
+      }
+    } catch (reason) {
+      const text = reasonText(reason);
+      setResultMsg({ type: 'error', text });
+      showNotification('error', text);
+    } finally {
+      setIsGenerating(false);
+    }
+  };
+
+  const onSave = async (key) => {
+    await api.saveAPIKey(key);
+    refreshStatus();
+    showNotification('success', 'API key activated!');
+  };
+
+  const openFolder = () => {
+    api.openOutputFolder().catch((reason) => showNotification('error', reasonText(reason)));
+  };
+
+  const panelClass = (id) => (activeTab === id ? 'h-full' : 'h-full hidden');
+
+  return (
+    <div className="flex flex-col h-screen overflow-hidden" style={{ background: '#050810' }}>
+      <StarField />
+
+      <header
+        className="flex items-center justify-between px-6 py-3 shrink-0"
+        style={{
+          background: 'rgba(8,12,24,0.9)',
+          backdropFilter: 'blur(12px)',
+          WebkitBackdropFilter: 'blur(12px)',
+          borderBottom: BAR_BORDER,
+        }}
+      >
+        <div className="flex items-center gap-3">
+          <div
+            className="w-9 h-9 rounded-xl flex items-center justify-center glow-orange"
+            style={{
+              background: 'linear-gradient(135deg, #FF6B1A, #CC4A00)',
+              border: '1px solid rgba(255,107,26,0.5)',
+            }}
+          >
+            <ClipboardListIcon className="w-5 h-5 text-white" aria-hidden="true" />
+          </div>
+          <div className="flex items-baseline">
+            <h1 className="font-display font-bold text-lg text-white tracking-tight">Kestrova</h1>
+            <span className="ml-2 font-mono text-xs" style={{ color: '#FF6B1A' }}>
+              engine by Kestrova Labs
+            </span>
+          </div>
+        </div>
+        <div className="flex items-center gap-3">
+          <StatusPill label="AI Engine" ready={status.apiReady} />
+          <StatusPill label="LaTeX" ready={status.latexReady} />
+          {outputDir != null && (
+            <button
+              type="button"
+              className="font-bold text-xs px-4 py-2 rounded-lg transition-all duration-200 active:scale-95"
+              style={{ background: '#FF6B1A', color: '#FFFFFF', boxShadow: '0 0 16px rgba(255,107,26,0.4)' }}
+              onClick={openFolder}
+            >
+              Open CV →
+            </button>
+          )}
+        </div>
+      </header>
+
+      <nav
+        className="flex items-center gap-1 px-6 pt-2 pb-0 shrink-0"
+        style={{ background: 'rgba(8,12,24,0.6)', borderBottom: BAR_BORDER }}
+      >
+        {TAB_LIST.map((tab) => (
+          <button
+            key={tab.id}
+            type="button"
+            className={`tab-btn${activeTab === tab.id ? ' active' : ''}`}
+            aria-current={activeTab === tab.id ? 'page' : undefined}
+            onClick={() => setActiveTab(tab.id)}
+          >
+            {tab.label}
+          </button>
+        ))}
+      </nav>
+
+      <main className="flex-1 overflow-hidden relative">
+        <div className={panelClass('import')} data-panel="import">
+          <ImportTab
+            onGenerate={onGenerate}
+            isGenerating={isGenerating}
+            resultMsg={resultMsg}
+            goalJob={goalJob}
+            setGoalJob={setGoalJob}
+          />
+        </div>
+        <div className={panelClass('manual')} data-panel="manual">
+          <ManualTab onGenerate={onGenerate} isGenerating={isGenerating} resultMsg={resultMsg} />
+        </div>
+        <div className={panelClass('templates')} data-panel="templates">
+          <TemplatesTab
+            templates={templates}
+            selectedTpl={selectedTpl}
+            setSelectedTpl={setSelectedTpl}
+            goalJob={goalJob}
+            setGoalJob={setGoalJob}
+            photoPath={photoPath}
+            setPhotoPath={setPhotoPath}
+            withPhoto={withPhoto}
+            setWithPhoto={setWithPhoto}
+          />
+        </div>
+        <div className={panelClass('api')} data-panel="api">
+          <SettingsTab currentKey={status.apiKeyMask} onSave={onSave} showNotification={showNotification} />
+        </div>
+        {isGenerating && <GeneratingOverlay />}
+      </main>
+
+      {notification && (
+        <Toast type={notification.type} text={notification.text} onClose={closeNotification} />
+      )}
+
+      <footer
+        className="flex items-center justify-center px-6 py-2 shrink-0"
+        style={{ background: 'rgba(8,12,24,0.7)', borderTop: BAR_BORDER }}
+      >
+        <p className="font-mono text-xs text-white">
+          © {new Date().getFullYear()} Kestrova — All rights reserved · Crafted by{' '}
+          <span style={{ color: '#FF6B1A' }}>Kestrova Labs</span>
+        </p>
+      </footer>
+    </div>
+  );
+}

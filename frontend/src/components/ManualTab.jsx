@@ -1,0 +1,130 @@
+import { useState } from 'react';
+import { FORM_SECTIONS } from '../constants.js';
+import { baseField, focusBorder } from '../fieldStyle.js';
+import { headingOf, trimWhiteSpace } from '../text.js';
+
+const textArea = { ...baseField, lineHeight: 1.6, resize: 'none' };
+
+const EMPTY_SECTIONS = Object.fromEntries(FORM_SECTIONS.map((s) => [s.key, '']));
+
+const isFilled = (text) => trimWhiteSpace(text) !== '';
+
+// The user data text: one block per filled section, in table order, each
+// "HEADING:" on its own line above the trimmed text, blocks one empty line apart.
+export function assembleUserData(sections) {
+  return FORM_SECTIONS.filter((s) => isFilled(sections[s.key] ?? ''))
+    .map((s) => `${headingOf(s.label)}:\n${trimWhiteSpace(sections[s.key])}`)
+    .join('\n\n');
+}
+
+export default function ManualTab({ onGenerate, isGenerating, resultMsg }) {
+  const [sections, setSections] = useState(EMPTY_SECTIONS);
+  const [instructions, setInstructions] = useState('');
+
+  const filled = FORM_SECTIONS.filter((s) => isFilled(sections[s.key])).length;
+  const total = FORM_SECTIONS.length;
+  const canGenerate = filled >= 2 && !isGenerating;
+
+  const setSection = (key, text) => setSections((prev) => ({ ...prev, [key]: text }));
+
+  const resultLook =
+    resultMsg && resultMsg.type === 'error'
+      ? { background: 'rgba(239,68,68,0.08)', border: '1px solid rgba(239,68,68,0.3)', color: '#EF4444' }
+      : { background: 'rgba(255,107,26,0.08)', border: '1px solid rgba(255,107,26,0.3)', color: '#FF8C42' };
+
+  return (
+    <div className="h-full flex flex-col overflow-hidden">
+      <div className="shrink-0 px-6 pt-4 pb-3">
+        <div className="flex items-center justify-between mb-2">
+          <span className="label" style={{ marginBottom: 0 }}>
+            Manual Form
+          </span>
+          <span className="font-mono text-xs" style={{ color: '#8892B0' }} data-testid="filled-count">
+            {filled}/{total} sections filled
+          </span>
+        </div>
+        <div className="h-1 rounded-full overflow-hidden" style={{ background: '#1A2040' }}>
+          <div
+            className="h-full rounded-full transition-all duration-300"
+            data-testid="filled-bar"
+            style={{
+              width: `${(filled / total) * 100}%`,
+              background: 'linear-gradient(90deg, #FF6B1A, #FF8C42)',
+            }}
+          />
+        </div>
+      </div>
+
+      <div className="flex-1 overflow-y-auto px-6 pb-4 space-y-4 min-h-0">
+        {FORM_SECTIONS.map((s) => (
+          <div key={s.key}>
+            <label className="label" htmlFor={`manual-${s.key}`}>
+              {s.label}
+            </label>
+            <textarea
+              id={`manual-${s.key}`}
+              rows={s.rows}
+              placeholder={s.placeholder}
+              value={sections[s.key]}
+              onChange={(e) => setSection(s.key, e.target.value)}
+              disabled={isGenerating}
+              style={textArea}
+              {...focusBorder}
+            />
+          </div>
+        ))}
+        <div>
+          <label className="label" htmlFor="manual-instructions">
+            💡 AI Instructions
+          </label>
+          <textarea
+            id="manual-instructions"
+            rows={2}
+            placeholder="e.g. Highlight Go skills and open source projects, keep it concise..."
+            value={instructions}
+            onChange={(e) => setInstructions(e.target.value)}
+            disabled={isGenerating}
+            style={textArea}
+            {...focusBorder}
+          />
+        </div>
+      </div>
+
+      <div
+        className="shrink-0 px-6 py-4 space-y-3"
+        style={{ borderTop: '1px solid #1A2040', background: 'rgba(8,12,24,0.6)' }}
+      >
+        {resultMsg && !isGenerating && (
+          <div className="rounded-xl p-3 animate-fade-in" style={resultLook} data-testid="manual-result">
+            <p className="font-mono text-xs whitespace-pre-wrap leading-relaxed">{resultMsg.text}</p>
+          </div>
+        )}
+        <button
+          type="button"
+          className="w-full py-4 rounded-lg font-bold text-sm tracking-widest uppercase transition-all duration-200 active:scale-[0.98] disabled:opacity-40 disabled:cursor-not-allowed"
+          style={{
+            background: '#FF6B1A',
+            color: '#FFFFFF',
+            boxShadow: canGenerate ? '0 0 22px rgba(255,107,26,0.35)' : 'none',
+          }}
+          disabled={!canGenerate}
+          onClick={() => onGenerate(assembleUserData(sections), instructions)}
+        >
+          {isGenerating ? (
+            <span className="flex items-center justify-center gap-2">
+              <span className="w-4 h-4 rounded-full border-2 border-white/30 border-t-white animate-spin" />
+              Generating...
+            </span>
+          ) : (
+            '✨ GENERATE WITH AI'
+          )}
+        </button>
+        {filled < 2 && (
+          <p className="text-center font-mono text-xs" style={{ color: '#3A4060' }}>
+            Fill at least 2 sections to generate
+          </p>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,133 @@
+// The star field's model and drawing, kept apart from React. Every function
+// that needs chance takes a random source (a function returning a number in
+// [0, 1)), so that a fixed source gives a fixed sky.
+
+export const STAR_COUNT = 220;
+export const SHOOTING_STAR_EVERY = 180; // frames between two chances
+export const SHOOTING_STAR_CHANCE = 0.6;
+
+const ORANGE = '#FF6B1A';
+const BLUE = '#5B8FFF';
+const WHITE = '#FFFFFF';
+
+export function makeStar(w, h, random) {
+  const star = {
+    x: random() * w,
+    y: random() * h,
+    radius: 0.2 + 1.5 * random(),
+    opacity: 0.15 + 0.7 * random(),
+    twinkleSpeed: 0.001 + 0.004 * random(),
+    phase: Math.PI * 2 * random(),
+  };
+  if (random() < 0.06) star.color = ORANGE;
+  else if (random() < 0.08) star.color = BLUE;
+  else star.color = WHITE;
+  return star;
+}
+
+export function makeStars(w, h, random, count = STAR_COUNT) {
+  return Array.from({ length: count }, () => makeStar(w, h, random));
+}
+
+export function makeGlows(w, h) {
+  return [
+    { x: 0.15 * w, y: 0.25 * h, radius: 180, color: 'rgba(30,111,255,0.04)' },
+    { x: 0.8 * w, y: 0.15 * h, radius: 220, color: 'rgba(255,107,26,0.04)' },
+    { x: 0.5 * w, y: 0.75 * h, radius: 250, color: 'rgba(30,111,255,0.03)' },
+    { x: 0.1 * w, y: 0.8 * h, radius: 150, color: 'rgba(255,107,26,0.03)' },
+    { x: 0.9 * w, y: 0.65 * h, radius: 170, color: 'rgba(91,143,255,0.03)' },
+  ];
+}
+
+export function makeShootingStar(w, h, random) {
+  return {
+    x: random() * 0.7 * w,
+    y: random() * 0.4 * h,
+    length: 60 + 120 * random(),
+    speed: 4 + 6 * random(),
+    angle: Math.PI / 6 + (random() - 0.5) * 0.3,
+    opacity: 1,
+    life: 0,
+    maxLife: 30 + 40 * random(),
+  };
+}
+
+// A star's opacity on a frame; may fall below 0 or rise above 1.
+export const starAlpha = (star, frame) => star.opacity + 0.25 * Math.sin(frame * star.twinkleSpeed + star.phase);
+
+export const clamp01 = (a) => Math.min(1, Math.max(0, a));
+
+// Drops spent shooting stars and moves the rest one frame on. Returns the
+// shooting stars still alive, in list order.
+export function advanceShootingStars(list) {
+  const alive = list.filter((s) => s.life < s.maxLife);
+  for (const s of alive) {
+    s.life += 1;
+    s.x += Math.cos(s.angle) * s.speed;
+    s.y += Math.sin(s.angle) * s.speed;
+    s.opacity = 1 - s.life / s.maxLife;
+  }
+  return alive;
+}
+
+function fillCircle(ctx, x, y, radius) {
+  ctx.beginPath();
+  ctx.arc(x, y, radius, 0, Math.PI * 2);
+  ctx.fill();
+}
+
+// Draws one frame of the sky and moves it on. `sky` holds stars, glows,
+// shootingStars and frame; w and h are the canvas size now.
+export function drawFrame(ctx, sky, w, h, random) {
+  ctx.clearRect(0, 0, w, h);
+
+  const background = ctx.createRadialGradient(0.5 * w, 0.3 * h, 0, 0.5 * w, 0.3 * h, 0.8 * w);
+  background.addColorStop(0, '#0A0F20');
+  background.addColorStop(1, '#050810');
+  ctx.fillStyle = background;
+  ctx.fillRect(0, 0, w, h);
+
+  for (const glow of sky.glows) {
+    const g = ctx.createRadialGradient(glow.x, glow.y, 0, glow.x, glow.y, glow.radius);
+    g.addColorStop(0, glow.color);
+    g.addColorStop(1, 'transparent');
+    ctx.fillStyle = g;
+    fillCircle(ctx, glow.x, glow.y, glow.radius);
+  }
+
+  for (const star of sky.stars) {
+    const a = starAlpha(star, sky.frame);
+    ctx.fillStyle = star.color;
+    ctx.globalAlpha = clamp01(a);
+    fillCircle(ctx, star.x, star.y, star.radius);
+    if (star.radius > 1.2) {
+      ctx.globalAlpha = clamp01(0.3 * a);
+      fillCircle(ctx, star.x, star.y, star.radius * 2.5);
+    }
+  }
+  ctx.globalAlpha = 1;
+
+  if (sky.frame % SHOOTING_STAR_EVERY === 0 && random() < SHOOTING_STAR_CHANCE) {
+    sky.shootingStars.push(makeShootingStar(w, h, random));
+  }
+  sky.shootingStars = advanceShootingStars(sky.shootingStars);
+  for (const s of sky.shootingStars) {
+    if (s.opacity <= 0) continue;
+    const tailX = s.x - Math.cos(s.angle) * s.length;
+    const tailY = s.y - Math.sin(s.angle) * s.length;
+    const trail = ctx.createLinearGradient(s.x, s.y, tailX, tailY);
+    trail.addColorStop(0, `rgba(255,255,255,${s.opacity})`);
+    trail.addColorStop(0.3, `rgba(200,210,255,${s.opacity * 0.5})`);
+    trail.addColorStop(1, 'transparent');
+    ctx.globalAlpha = s.opacity;
+    ctx.strokeStyle = trail;
+    ctx.lineWidth = 1.5;
+    ctx.beginPath();
+    ctx.moveTo(s.x, s.y);
+    ctx.lineTo(tailX, tailY);
+    ctx.stroke();
+    ctx.globalAlpha = 1;
+  }
+
+  sky.frame += 1;
+}

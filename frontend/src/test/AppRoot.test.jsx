@@ -1,0 +1,314 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import AppRoot from '../components/AppRoot.jsx';
+
+let app;
+beforeEach(() => {
+  app = window.kestrova.App;
+});
+
+function deferred() {
+  let resolve;
+  let reject;
+  const promise = new Promise((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+const settle = () => act(async () => {});
+
+async function renderApp() {
+  const view = render(<AppRoot />);
+  await settle();
+  return view;
+}
+
+const panel = (id) => document.querySelector(`[data-panel="${id}"]`);
+const shownPanel = () => document.querySelector('main > [data-panel]:not(.hidden)').dataset.panel;
+const badge = (label) => screen.getByText(label).closest('[data-ready]').dataset.ready;
+const toast = () => screen.queryByRole('status');
+const tab = (label) => screen.getByRole('button', { name: label });
+
+// Two filled sections make the Manual tab's generate button usable.
+function fillManualForm() {
+  const form = within(panel('manual'));
+  fireEvent.change(form.getByLabelText('👤 Identity'), { target: { value: 'Ada Lovelace' } });
+  fireEvent.change(form.getByLabelText('🛠 Technical Skills'), { target: { value: 'Analytical engines' } });
+}
+
+const manualGenerate = () => within(panel('manual')).getByRole('button', { name: /generate with ai/i });
+
+describe('AppRoot start-up', () => {
+  it('fetches status and templates, selects the first template, shows Templates', async () => {
+    app.GetStatus.mockResolvedValue({ apiReady: true, latexReady: false, apiKeyMask: '' });
+    await renderApp();
+    expect(app.GetStatus).toHaveBeenCalledTimes(1);
+    expect(app.GetTemplates).toHaveBeenCalledTimes(1);
+    expect(badge('AI Engine')).toBe('true');
+    expect(badge('LaTeX')).toBe('false');
+    expect(shownPanel()).toBe('templates');
+    expect(screen.getByRole('img', { name: 'Preview Corvel' })).toBeInTheDocument();
+    expect(screen.getByText('Kestrova')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Open CV →' })).not.toBeInTheDocument();
+  });
+
+  it('a failing template fetch raises its text; a failing status leaves both badges red', async () => {
+    app.GetTemplates.mockRejectedValue("no templates found in the 'templates/' folder — check your installation");
+    app.GetStatus.mockRejectedValue('bridge down');
+    await renderApp();
+    expect(toast()).toHaveTextContent("no templates found in the 'templates/' folder — check your installation");
+    expect(screen.getByText('Loading templates...')).toBeInTheDocument();
+    expect(badge('AI Engine')).toBe('false');
+    expect(badge('LaTeX')).toBe('false');
+  });
+
+  it('keeps every panel mounted and shows only the active one', async () => {
+    await renderApp();
+    for (const [label, id] of [
+      ['↗ Import', 'import'],
+      ['✎ Manual', 'manual'],
+      ['⚙ Settings', 'api'],
+      ['⬡ Templates', 'templates'],
+    ]) {
+      await userEvent.click(tab(label));
+      expect(shownPanel()).toBe(id);
+      expect(tab(label)).toHaveClass('tab-btn', 'active');
+      expect(document.querySelectorAll('main > [data-panel]')).toHaveLength(4);
+    }
+  });
+});
+
+describe('AppRoot generate handler', () => {
+  it.each([
+    {
+      name: 'no key',
+      status: { apiReady: false, latexReady: true, apiKeyMask: '' },
+      text: 'API key missing — configure it in ⚙ Settings',
+      panelAfter: 'api',
+    },
+    {
+      name: 'no pdflatex',
+      status: { apiReady: true, latexReady: false, apiKeyMask: '' },
+      text: 'pdflatex not found — install MiKTeX from miktex.org',
+      panelAfter: 'manual',
+    },
+  ])('refuses with $name', async ({ status, text, panelAfter }) => {
+    app.GetStatus.mockResolvedValue(status);
+    await renderApp();
+    await userEvent.click(tab('✎ Manual'));
+    fillManualForm();
+    await userEvent.click(manualGenerate());
+    expect(app.GenerateCV).not.toHaveBeenCalled();
+    expect(toast()).toHaveTextContent(text);
+    expect(toast()).toHaveStyle({ color: '#EF4444' });
+    expect(shownPanel()).toBe(panelAfter);
+    expect(screen.queryByTestId('generating-overlay')).not.toBeInTheDocument();
+  });
+
+  it.each([
+    {
+      name: 'success',
+      answer: (p) => p.resolve({ success: true, message: '✨ CV generated successfully!', outputDir: '/home/ada/out' }),
+      title: '✓ Success',
+      message: '✨ CV generated successfully!',
+      notification: '✨ CV generated successfully!',
+      button: true,
+    },
+    {
+      name: 'unsuccessful result',
+      answer: (p) => p.resolve({ success: false, message: '❌ LaTeX compilation failed:\n  line 3', outputDir: '' }),
+      title: '✕ Error',
+      message: '❌ LaTeX compilation failed:\n  line 3',
+      notification: 'Generation failed',
+      button: false,
+    },
+    {
+      name: 'rejection',
+      answer: (p) => p.reject('bridge lost'),
+      title: '✕ Error',
+      message: 'bridge lost',
+      notification: 'bridge lost',
+      button: false,
+    },
+  ])('handles a $name', async ({ answer, title, message, notification, button }) => {
+    const pending = deferred();
+    app.GenerateCV.mockReturnValue(pending.promise);
+    await renderApp();
+    await userEvent.click(tab('✎ Manual'));
+    fillManualForm();
+    await userEvent.click(manualGenerate());
+
+    expect(screen.getByTestId('generating-overlay')).toBeInTheDocument();
+    expect(within(panel('manual')).getByRole('button', { name: 'Generating...' })).toBeDisabled();
+    await act(async () => answer(pending));
+
+    expect(screen.queryByTestId('generating-overlay')).not.toBeInTheDocument();
+    const result = within(panel('import')).getByTestId('result-panel');
+    expect(result.firstChild).toHaveTextContent(title);
+    expect(result.lastChild.textContent).toBe(message);
+    expect(within(panel('manual')).getByTestId('manual-result').textContent).toBe(message);
+    expect(toast()).toHaveTextContent(notification);
+    expect(!!screen.queryByRole('button', { name: 'Open CV →' })).toBe(button);
+  });
+
+  it.each([
+    { withPhoto: true, photoPath: '/home/ada/me.png', sent: '/home/ada/me.png' },
+    { withPhoto: false, photoPath: '/home/ada/me.png', sent: '' },
+  ])('sends the shared values (withPhoto $withPhoto)', async ({ withPhoto, photoPath, sent }) => {
+    app.SelectFile.mockResolvedValue(photoPath);
+    const user = userEvent.setup();
+    await renderApp();
+    await user.click(screen.getByRole('button', { name: /Halden/ }));
+    await user.click(screen.getByRole('switch'));
+    await user.click(screen.getByRole('button', { name: 'Browse...' }));
+    if (!withPhoto) await user.click(screen.getByRole('switch'));
+    await user.click(tab('↗ Import'));
+    await user.type(within(panel('import')).getByLabelText('🎯 Target Position'), ' Data Scientist ');
+    expect(within(panel('templates')).getByLabelText('🎯 Target Position')).toHaveValue(' Data Scientist ');
+    await user.click(tab('✎ Manual'));
+    fillManualForm();
+    await user.type(within(panel('manual')).getByLabelText('💡 AI Instructions'), 'short');
+    await user.click(manualGenerate());
+
+    expect(app.GenerateCV).toHaveBeenCalledWith({
+      userData: 'IDENTITY:\nAda Lovelace\n\nTECHNICAL SKILLS:\nAnalytical engines',
+      instruction: 'short',
+      goalJob: ' Data Scientist ',
+      templateName: 'halden.tex',
+      withPhoto,
+      photoPath: sent,
+    });
+  });
+
+  it('a refused press after a success keeps the result and the Open CV button', async () => {
+    await renderApp();
+    await userEvent.click(tab('✎ Manual'));
+    fillManualForm();
+    await userEvent.click(manualGenerate());
+    expect(screen.getByRole('button', { name: 'Open CV →' })).toBeInTheDocument();
+
+    // A key save refreshes the status, which now reports pdflatex missing.
+    app.GetStatus.mockResolvedValue({ apiReady: true, latexReady: false, apiKeyMask: '' });
+    await userEvent.click(tab('⚙ Settings'));
+    await userEvent.type(screen.getByLabelText('🔑 API Key'), 'AIzaSyA1234567890abcdefghij{Enter}');
+    await userEvent.click(tab('✎ Manual'));
+    await userEvent.click(manualGenerate());
+
+    expect(app.GenerateCV).toHaveBeenCalledTimes(1);
+    expect(toast()).toHaveTextContent('pdflatex not found');
+    expect(screen.getByRole('button', { name: 'Open CV →' })).toBeInTheDocument();
+    expect(within(panel('manual')).getByTestId('manual-result')).toHaveTextContent('✨ CV generated successfully!');
+  });
+
+  it('Open CV → opens the folder and reports a failure', async () => {
+    await renderApp();
+    await userEvent.click(tab('✎ Manual'));
+    fillManualForm();
+    await userEvent.click(manualGenerate());
+    await userEvent.click(screen.getByRole('button', { name: 'Close' }));
+    const open = screen.getByRole('button', { name: 'Open CV →' });
+
+    await userEvent.click(open);
+    expect(app.OpenOutputFolder).toHaveBeenCalledWith();
+    expect(toast()).not.toBeInTheDocument();
+
+    app.OpenOutputFolder.mockRejectedValue('output folder does not exist yet');
+    await userEvent.click(open);
+    expect(toast()).toHaveTextContent('output folder does not exist yet');
+  });
+});
+
+describe('AppRoot key save', () => {
+  it('saves the trimmed key, notifies, then shows the refreshed mask and badge', async () => {
+    app.GetStatus.mockResolvedValueOnce({ apiReady: false, latexReady: true, apiKeyMask: '' });
+    const refreshed = deferred();
+    app.GetStatus.mockReturnValueOnce(refreshed.promise);
+    await renderApp();
+    await userEvent.click(tab('⚙ Settings'));
+    await userEvent.type(screen.getByLabelText('🔑 API Key'), '  AIzaSyA1234567890abcdefghijklmnopqrs  ');
+    await userEvent.click(screen.getByRole('button', { name: 'SAVE & ACTIVATE' }));
+
+    expect(app.SaveAPIKey).toHaveBeenCalledWith('AIzaSyA1234567890abcdefghijklmnopqrs');
+    expect(toast()).toHaveTextContent('API key activated!');
+    expect(screen.getByLabelText('🔑 API Key')).toHaveValue('');
+    expect(badge('AI Engine')).toBe('false');
+
+    const mask = `AIza${'•'.repeat(27)}pqrs`;
+    await act(async () => refreshed.resolve({ apiReady: true, latexReady: true, apiKeyMask: mask }));
+    expect(screen.getByTestId('active-key-card')).toHaveTextContent(mask);
+    expect(badge('AI Engine')).toBe('true');
+  });
+
+  it('a refused key shows the error text and leaves status and field alone', async () => {
+    app.SaveAPIKey.mockRejectedValue('clé API invalide — elle doit faire au moins 20 caractères');
+    await renderApp();
+    await userEvent.click(tab('⚙ Settings'));
+    await userEvent.type(screen.getByLabelText('🔑 API Key'), 'AIzaShortKey1234567{Enter}');
+    expect(toast()).toHaveTextContent('clé API invalide — elle doit faire au moins 20 caractères');
+    expect(screen.getByLabelText('🔑 API Key')).toHaveValue('AIzaShortKey1234567');
+    expect(app.GetStatus).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('AppRoot notifications', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+  });
+
+  const advance = (ms) => act(() => vi.advanceTimersByTime(ms));
+
+  // Each press of Open CV → with a failing opener raises one error notification.
+  async function appWithNotifier() {
+    await renderApp();
+    fireEvent.click(tab('✎ Manual'));
+    fillManualForm();
+    fireEvent.click(manualGenerate());
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    return async (text) => {
+      app.OpenOutputFolder.mockRejectedValueOnce(text);
+      fireEvent.click(screen.getByRole('button', { name: 'Open CV →' }));
+      await settle();
+    };
+  }
+
+  it('a notification stays 5.5 s', async () => {
+    const notify = await appWithNotifier();
+    await notify('first');
+    await advance(5499);
+    expect(toast()).toHaveTextContent('first');
+    await advance(1);
+    expect(toast()).not.toBeInTheDocument();
+  });
+
+  it('a newer notification gets its full 5.5 s, not the rest of the older one', async () => {
+    const notify = await appWithNotifier();
+    await notify('first');
+    await advance(3000);
+    await notify('second');
+    expect(screen.getAllByRole('status')).toHaveLength(1);
+    await advance(2500);
+    expect(toast()).toHaveTextContent('second');
+    await advance(2999);
+    expect(toast()).toHaveTextContent('second');
+    await advance(1);
+    expect(toast()).not.toBeInTheDocument();
+  });
+
+  it('the close button hides at once, and a later notification is not cut short', async () => {
+    const notify = await appWithNotifier();
+    await notify('first');
+    await advance(1000);
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(toast()).not.toBeInTheDocument();
+    await advance(2000);
+    await notify('second');
+    await advance(5499);
+    expect(toast()).toHaveTextContent('second');
+    await advance(1);
+    expect(toast()).not.toBeInTheDocument();
+  });
+});
