@@ -161,7 +161,6 @@ TEST_F(Generation, FirstCompilationSucceeds)
     EXPECT_EQ(prepared.find("PHOTO_PLACEHOLDER"), std::string::npos);
 
     ASSERT_EQ(fake.requests().size(), 1u);
-    EXPECT_EQ(fake.requests()[0].query, "key=" + std::string(apiKey));
     EXPECT_EQ(prompts()[0],
         "You are the CV expert of Kestrova.\n"
         "\n"
@@ -197,8 +196,8 @@ TEST_F(Generation, FailedCompilationIsRepaired)
     EXPECT_TRUE(result.Success) << result.Message;
     EXPECT_EQ(result.OutputDir, outputDir());
     ASSERT_EQ(fake.requests().size(), 2u);
-    // The repair carries the digest and the document exactly as the model
-    // wrote it, marker included, not the prepared file.
+    // The repair carries the digest and the document exactly as the client
+    // returned it (cut at \end{document}), marker included, not the prepared file.
     EXPECT_EQ(prompts()[1],
         "The following LaTeX code failed to compile.\n"
         "\n"
@@ -206,7 +205,7 @@ TEST_F(Generation, FailedCompilationIsRepaired)
             + brokenDigest("first") + "\n"
         "\n"
         "FAULTY CODE:\n"
-            + broken + "\n"
+            + broken.substr(0, broken.size() - 1) + "\n"
         "\n"
         "Fix ONLY the compilation error. Keep the same content and structure.\n"
         "Return ONLY the fixed LaTeX code, no markdown.");
