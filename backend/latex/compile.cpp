@@ -118,8 +118,8 @@ CompileResult Compile(const std::string& givenPath, const std::string& photoPath
         if (outcome->timedOut) {
             // A killed run can leave a PDF cut short; it is no success.
             ::unlink((stem + ".pdf").c_str());
-            return compileFailure(outputTail(output) + "\npdflatex timed out after "
-                + std::to_string(limit.count()) + " s and was stopped");
+            const auto stopped = "pdflatex timed out after " + std::to_string(limit.count()) + " s and was stopped";
+            return compileFailure(output.empty() ? stopped : outputTail(output) + "\n" + stopped);
         }
     }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -88,7 +89,16 @@ int decodeWaitStatus(int status)
 
 Result<ProcessOutcome> runProcess(const ProcessRequest& request)
 {
-    std::vector<std::string> argumentTexts { request.program };
+    // The child changes folder before it starts the program, so a relative
+    // program path is taken against the caller's folder here.
+    std::string program = request.program;
+    if (program.find('/') != std::string::npos && program.front() != '/') {
+        std::error_code ignored;
+        const auto absolute = std::filesystem::absolute(program, ignored);
+        if (!absolute.empty())
+            program = absolute.string();
+    }
+    std::vector<std::string> argumentTexts { program };
     argumentTexts.insert(argumentTexts.end(), request.arguments.begin(), request.arguments.end());
     auto environmentTexts = childEnvironment(request);
     auto argv = pointers(argumentTexts);
@@ -120,10 +130,10 @@ Result<ProcessOutcome> runProcess(const ProcessRequest& request)
     posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
 
     pid_t pid = 0;
-    const bool searchPath = request.program.find('/') == std::string::npos;
+    const bool searchPath = program.find('/') == std::string::npos;
     const int spawnError = searchPath
-        ? posix_spawnp(&pid, request.program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data())
-        : posix_spawn(&pid, request.program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
+        ? posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data())
+        : posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data());
     ::close(pipeEnds[1]);
     if (spawnError != 0) {
         ::close(pipeEnds[0]);

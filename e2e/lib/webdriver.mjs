@@ -8,7 +8,7 @@ import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { fileURLToPath } from 'node:url';
 
-const ELEMENT_KEY = 'element-6066-11e4-a52e-4f304ffc6d28';
+const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
 export const repositoryRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const artifactsFolder = path.join(repositoryRoot, 'e2e', 'artifacts');

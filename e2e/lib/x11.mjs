@@ -40,7 +40,7 @@ export async function sendToWindow(windowId, commands) {
   );
   const x = geometry.X + Math.floor(geometry.WIDTH / 2);
   const y = geometry.Y + Math.floor(geometry.HEIGHT / 2);
-  await run('xdotool', ['windowfocus', '--sync', windowId, 'mousemove', '--sync', String(x), String(y), ...commands]);
+  await run('xdotool', ['windowfocus', '--sync', windowId, 'mousemove', String(x), String(y), ...commands]);
 }
 
 // The visible X windows of a process: its main window plus any menu or pop-up.

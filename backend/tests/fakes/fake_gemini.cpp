@@ -215,6 +215,10 @@ Status FakeGemini::start(const std::string& host)
     if (m_port <= 0)
         return fail("cannot listen on " + host);
     m_thread = std::thread([server = m_server.get()] { server->listen_after_bind(); });
+    // httplib's stop() does nothing until the accept loop runs, so a fake
+    // stopped right after starting would keep its thread in accept forever.
+    while (!m_server->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return {};
 }
 

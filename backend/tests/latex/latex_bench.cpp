@@ -128,6 +128,10 @@ int main(int argc, char** argv)
     std::vector<double> generations;
     std::vector<double> bareRuns;
     for (int i = 0; i < count; ++i) {
+        // Alternate which goes first, so that drift in the machine's load
+        // falls on both alike.
+        if (i % 2)
+            bareRuns.push_back(barePdflatexSeconds(*pdflatex, bare.path()));
         const auto started = Clock::now();
         const auto result = latex::generateCV(request, options);
         generations.push_back(std::chrono::duration<double>(Clock::now() - started).count());
@@ -135,16 +139,23 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "latex-bench: generation failed: %s\n", result.Message.c_str());
             return 1;
         }
-        bareRuns.push_back(barePdflatexSeconds(*pdflatex, bare.path()));
+        if (i % 2 == 0)
+            bareRuns.push_back(barePdflatexSeconds(*pdflatex, bare.path()));
         // Each generation within one second writes the same file name; keep the folder small.
         std::filesystem::remove_all(dataHome / "Kestrova/output");
     }
 
     const double generation = median(generations);
     const double reference = median(bareRuns);
-    std::printf("generations (fake answers at once): %d, median %.1f ms\n", count, generation * 1000);
-    std::printf("bare pdflatex, two runs:            %d, median %.1f ms\n", count, reference * 1000);
-    std::printf("pipeline overhead:                  %.1f ms = %.2f %% of the bare runs\n",
+    const double fastestGeneration = *std::min_element(generations.begin(), generations.end());
+    const double fastestReference = *std::min_element(bareRuns.begin(), bareRuns.end());
+    std::printf("generations (fake answers at once): %d, median %.1f ms, fastest %.1f ms\n", count, generation * 1000,
+        fastestGeneration * 1000);
+    std::printf("bare pdflatex, two runs:            %d, median %.1f ms, fastest %.1f ms\n", count, reference * 1000,
+        fastestReference * 1000);
+    std::printf("pipeline overhead, medians:         %+.1f ms = %+.2f %% of the bare runs\n",
         (generation - reference) * 1000, (generation - reference) / reference * 100);
+    std::printf("pipeline overhead, fastest:         %+.1f ms = %+.2f %% of the bare runs\n",
+        (fastestGeneration - fastestReference) * 1000, (fastestGeneration - fastestReference) / fastestReference * 100);
     return 0;
 }

@@ -60,6 +60,23 @@ TEST(RunProcess, RunsInTheFolderWithTheExtraEnvironmentAndNoInput)
     EXPECT_EQ(group, pid);
 }
 
+TEST(RunProcess, RelativeProgramPathIsTakenAgainstTheCallersFolder)
+{
+    TempDir caller;
+    TempDir elsewhere;
+    testing::writeFile(caller / "bin/tool", "#!/bin/sh\necho ran in \"$(pwd)\"\n");
+    std::filesystem::permissions(caller / "bin/tool", std::filesystem::perms::owner_all);
+    const testing::ScopedWorkingDirectory cwd(caller.path());
+    ProcessRequest request;
+    request.program = "bin/tool";
+    request.workingDirectory = elsewhere.path();
+
+    const auto outcome = runProcess(request);
+
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_EQ(outcome->output, "ran in " + elsewhere.path() + "\n");
+}
+
 // True while the process exists and is not a zombie.
 bool isRunning(const std::string& pid)
 {

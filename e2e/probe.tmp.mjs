@@ -1,0 +1,11 @@
+import { launchKestrova, kestrovaBinary } from './lib/kestrova.mjs';
+import { programPid, sendToWindow, visibleWindowsOf, windowOf } from './lib/x11.mjs';
+const app = await launchKestrova();
+const s = app.session;
+console.log(await s.command('POST', '/element', { using: 'css selector', value: 'body' }));
+const pid = await programPid(app.driver, kestrovaBinary);
+let t = Date.now();
+const w = await windowOf(pid); console.log('windowOf', Date.now() - t, w); t = Date.now();
+await sendToWindow(w, ['key', 'ctrl+plus']); console.log('send', Date.now() - t); t = Date.now();
+console.log(await visibleWindowsOf(pid), Date.now() - t);
+await app.close();
