@@ -10,6 +10,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
 import { kestrovaBinary, launchKestrova } from './lib/kestrova.mjs';
+import { decodePng } from './lib/png.mjs';
 import { programPid, sendToWindow, visibleWindowsOf, windowOf } from './lib/x11.mjs';
 
 const run = promisify(execFile);
@@ -100,13 +101,26 @@ describe('the Kestrova window', () => {
     await session.screenshot('window-at-start');
   });
 
-  it('shows the dark page background', async () => {
-    const colour = await session.execute('return getComputedStyle(document.body).backgroundColor');
-    const pixels = await session.executeAsync(`
-      const done = arguments[0];
-      done([document.documentElement.clientWidth, document.documentElement.clientHeight]);`);
-    assert.ok(pixels[0] > 0 && pixels[1] > 0);
-    assert.ok(colour === 'rgb(5, 8, 16)' || colour === 'rgba(0, 0, 0, 0)', `body background ${colour}`);
+  it('paints its dark background wherever the page paints nothing', async () => {
+    // With the page made transparent, what shows is the view's own background,
+    // the colour seen before the page's first paint.
+    await session.execute(`
+      const style = document.createElement('style');
+      style.id = 'see-through';
+      style.textContent = 'html, body, body * { background: transparent !important; visibility: hidden !important; }';
+      document.head.appendChild(style);`);
+    await session.executeAsync('requestAnimationFrame(() => requestAnimationFrame(arguments[0]))');
+    const picture = decodePng(await readFile(await session.screenshot('view-background')));
+    await session.execute('document.getElementById("see-through").remove()');
+    assert.ok(picture.width >= 900 && picture.height >= 600, `${picture.width}x${picture.height}`);
+    const off = [];
+    for (let y = 0; y < picture.height; y += 7) {
+      for (let x = 0; x < picture.width; x += 7) {
+        const [r, g, b] = picture.pixel(x, y);
+        if (Math.abs(r - 5) > 1 || Math.abs(g - 8) > 1 || Math.abs(b - 16) > 1) off.push([x, y, r, g, b]);
+      }
+    }
+    assert.deepEqual(off.slice(0, 5), [], `${off.length} pixels are not #050810`);
   });
 
   it('does not shrink below 900 by 700 and can grow', async () => {
@@ -136,12 +150,20 @@ describe('the Kestrova window', () => {
   });
 
   it('answers a call with what the backend answers', async () => {
-    const expected = await cli(['call', 'GetStatus', '[]'], app.env);
-    assert.ok(expected.ok, expected.text);
-    const answer = await session.callOperation('GetStatus');
-    assert.equal(answer.resolved, true, JSON.stringify(answer));
-    assert.deepEqual(answer.value, JSON.parse(expected.text));
-    assert.deepEqual(Object.keys(answer.value), ['apiReady', 'latexReady', 'apiKeyMask']);
+    // The template list is the same for both (same working folder, same
+    // program folder) and is large: every preview travels as a data URL.
+    const expected = await cli(['call', 'GetTemplates', '[]'], app.env);
+    const answer = await session.callOperation('GetTemplates');
+    if (expected.ok) {
+      assert.equal(answer.resolved, true, JSON.stringify(answer).slice(0, 300));
+      assert.deepEqual(answer.value, JSON.parse(expected.text));
+    } else {
+      assert.deepEqual(answer, { resolved: false, reason: expected.text, reasonType: 'string' });
+    }
+
+    const status = await session.callOperation('GetStatus');
+    assert.equal(status.resolved, true, JSON.stringify(status));
+    assert.deepEqual(Object.keys(status.value), ['apiReady', 'latexReady', 'apiKeyMask']);
   });
 
   it('rejects with the plain text of the error', async () => {
@@ -184,12 +206,23 @@ describe('the Kestrova window', () => {
   });
 
   it('serves its files from its own scheme and answers 404 for the rest', async () => {
-    const answers = await session.executeAsync(`
-      const done = arguments[0];
-      Promise.all(['/', '/index.html', '/no-such-file.js'].map((path) =>
-        fetch(path).then((response) => [path, response.status])))
-        .then(done, (error) => done(String(error)));`);
-    assert.deepEqual(answers, [['/', 200], ['/index.html', 200], ['/no-such-file.js', 404]]);
+    const pages = [
+      { url: 'kestrova://app/nothing-here.js', text: '404 Not Found' },
+      { url: 'kestrova://app/index.html', bridge: true },
+      { url: 'kestrova://app/', bridge: true },
+    ];
+    for (const { url, text, bridge } of pages) {
+      await session.command('POST', '/url', { url });
+      assert.equal(await session.getUrl(), url);
+      if (text !== undefined) assert.equal(await session.execute('return document.body.textContent'), text, url);
+      if (bridge) {
+        await session.waitFor('return document.readyState === "complete" && typeof window.kestrova === "object"');
+        assert.equal(await session.execute('return document.querySelectorAll("script[src*=\'/assets/\']").length'), 1);
+      }
+    }
+    // Another host under the same scheme is another origin: the view stays.
+    await session.command('POST', '/url', { url: 'kestrova://elsewhere/' }).catch(() => {});
+    assert.equal(await session.getUrl(), 'kestrova://app/');
   });
 
   it('sends a link that opens a new window to the default browser', async () => {
@@ -213,9 +246,23 @@ describe('the Kestrova window', () => {
   it('ignores reload, zoom and context-menu input', async () => {
     const pid = await programPid(app.driver, kestrovaBinary);
     const windowId = await windowOf(pid);
-    await session.execute('window.kestrovaMarker = "not reloaded"');
+    await session.execute(`
+      window.kestrovaMarker = 'not reloaded';
+      window.kestrovaInput = [];
+      addEventListener('keydown', (event) => kestrovaInput.push('key ' + event.key), true);
+      addEventListener('wheel', (event) => kestrovaInput.push('wheel'), { capture: true, passive: true });`);
     const view = 'return [window.innerWidth, window.innerHeight, window.visualViewport.scale, devicePixelRatio]';
     const before = await session.execute(view);
+
+    // Plain keys and a plain wheel reach the page, so the input below does arrive.
+    await sendToWindow(windowId, ['key', 'x', 'click', '5']);
+    assert.ok(
+      await waitUntil(async () => {
+        const seen = await session.execute('return window.kestrovaInput');
+        return seen.includes('key x') && seen.includes('wheel');
+      }),
+      'plain input did not reach the page',
+    );
 
     const inputs = [
       ['key', 'ctrl+plus'],
