@@ -1,5 +1,7 @@
 #include "ai/gemini_client.hpp"
 
+#include "platform/environment.hpp"
+
 #include "ai/gemini_response.hpp"
 #include "core/text.hpp"
 
@@ -28,8 +30,8 @@ std::string methodAddress(const std::string& configured)
 {
     std::string host = configured;
     if (host.empty()) {
-        const char* setting = std::getenv("KESTROVA_GEMINI_URL");
-        host = setting && *setting ? setting : std::string(defaultServiceUrl);
+        const auto setting = platform::environmentValue("KESTROVA_GEMINI_URL");
+        host = setting && !setting->empty() ? *setting : std::string(defaultServiceUrl);
     }
     while (!host.empty() && host.back() == '/')
         host.pop_back();

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <mutex>
 
+extern char** environ;
+
 namespace kestrova::platform {
 
 namespace {
@@ -28,6 +30,15 @@ bool setEnvironmentValue(const std::string& name, const std::string& value)
 {
     std::lock_guard lock(environmentLock());
     return ::setenv(name.c_str(), value.c_str(), 1) == 0;
+}
+
+std::vector<std::string> environmentSnapshot()
+{
+    std::lock_guard lock(environmentLock());
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry && *entry; ++entry)
+        entries.emplace_back(*entry);
+    return entries;
 }
 
 } // namespace kestrova::platform

@@ -1,6 +1,7 @@
 #include "platform/process_runner.hpp"
 
 #include "core/file_io.hpp"
+#include "platform/environment.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -10,8 +11,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace kestrova::platform {
 
@@ -26,14 +25,13 @@ constexpr auto drainAfterKill = std::chrono::seconds(2);
 std::vector<std::string> childEnvironment(const ProcessRequest& request)
 {
     std::vector<std::string> entries;
-    for (char** entry = environ; entry && *entry; ++entry) {
-        const std::string_view text(*entry);
+    for (const auto& text : environmentSnapshot()) {
         const auto name = text.substr(0, text.find('='));
         bool replaced = false;
         for (const auto& [extraName, value] : request.extraEnvironment)
             replaced = replaced || extraName == name;
         if (!replaced)
-            entries.emplace_back(text);
+            entries.push_back(text);
     }
     for (const auto& [name, value] : request.extraEnvironment)
         entries.push_back(name + "=" + value);

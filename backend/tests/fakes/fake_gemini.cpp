@@ -169,8 +169,14 @@ Status FakeGemini::start(const std::string& host)
         RecordedRequest recorded;
         recorded.method = request.method;
         recorded.path = request.path;
-        if (const auto mark = request.target.find('?'); mark != std::string::npos)
+        // cpp-httplib 0.11 leaves `target` empty on the server side; the
+        // decoded parameters are all it keeps of the query.
+        if (const auto mark = request.target.find('?'); mark != std::string::npos) {
             recorded.query = request.target.substr(mark + 1);
+        } else {
+            for (const auto& [name, value] : request.params)
+                recorded.query += (recorded.query.empty() ? "" : "&") + name + "=" + value;
+        }
         for (const auto& [key, value] : request.headers) {
             if (!isPseudoHeader(key))
                 recorded.headers.emplace_back(key, value);
