@@ -192,6 +192,8 @@ describe('the Kestrova window', () => {
     const attempts = [
       `window.location = ${JSON.stringify(outside.address + '/assigned')}`,
       `window.location = 'https://example.com/'`,
+      // Another host under the page's scheme is another origin.
+      `window.location = 'kestrova://elsewhere/'`,
       `const a = document.createElement('a'); a.href = ${JSON.stringify(outside.address + '/link')};
        document.body.appendChild(a); a.click(); a.remove();`,
       `const f = document.createElement('iframe'); f.src = ${JSON.stringify(outside.address + '/frame')};
@@ -220,9 +222,6 @@ describe('the Kestrova window', () => {
         assert.equal(await session.execute('return document.querySelectorAll("script[src*=\'/assets/\']").length'), 1);
       }
     }
-    // Another host under the same scheme is another origin: the view stays.
-    await session.command('POST', '/url', { url: 'kestrova://elsewhere/' }).catch(() => {});
-    assert.equal(await session.getUrl(), 'kestrova://app/');
   });
 
   it('sends a link that opens a new window to the default browser', async () => {

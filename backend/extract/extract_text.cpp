@@ -1,12 +1,8 @@
 #include "extract/extract.hpp"
-#include "extract/file_reading.hpp"
 
-#include "core/file_io.hpp"
 #include "core/text.hpp"
 
 #include <cerrno>
-#include <cstdint>
-#include <cwctype>
 #include <locale>
 #include <optional>
 #include <sys/stat.h>
@@ -92,16 +88,6 @@ std::string lowerCase(std::string_view text)
 }
 
 } // namespace
-
-Result<std::string> readImportedFile(const std::string& path)
-{
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)
-        && static_cast<std::uintmax_t>(status.st_size) > maxFileBytes)
-        return fail("file is larger than the limit of " + std::to_string(maxFileBytes) + " bytes");
-    // The read itself is bounded too: the file may grow in the meantime.
-    return readWholeFile(path, maxFileBytes);
-}
 
 Result<std::string> ExtractText(const std::string& path)
 {

@@ -286,6 +286,13 @@ MainWindow::MainWindow(const WindowOptions& options, const bridge::Dispatcher& d
         g_list_free_full(icons, g_object_unref);
     }
 
+    // The X server fills a newly mapped window with its background before GTK
+    // draws anything: make that the dark colour too, not black or white.
+    gtk_widget_realize(GTK_WIDGET(m_window));
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gdk_window_set_background_rgba(gtk_widget_get_window(GTK_WIDGET(m_window)), &backgroundColour);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     gtk_widget_show(GTK_WIDGET(m_view));
 

@@ -40,7 +40,8 @@ export async function launchKestrova({ env = {} } = {}) {
     async close() {
       await session.close();
       await driver.stop();
-      await rm(home, { recursive: true, force: true });
+      // The program may still be writing its web data for a moment.
+      await rm(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     },
   };
 }

@@ -102,6 +102,14 @@ TEST(ExtractDOCX, CollectsTheTextOfEveryParagraph)
     }
 }
 
+// A byte-order mark may stand before the XML declaration.
+TEST(ExtractDOCX, AByteOrderMarkIsAllowed)
+{
+    const auto result = extractDocx("\xEF\xBB\xBF" + documentXml(paragraph(run("Jean"))));
+    ASSERT_TRUE(result) << result.error().text;
+    EXPECT_EQ(*result, "Jean");
+}
+
 TEST(ExtractDOCX, ParagraphsWithoutTextAreAnEmptyDocument)
 {
     const std::string bodies[] = {
