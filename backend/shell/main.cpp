@@ -40,7 +40,7 @@ int main(int argc, char** argv)
 
     shell::MainWindow window(
         {
-            .title = "Kestrova - AI Engine by the Kestrova team",
+            .title = "Kestrova - AI Engine by Kestrova Labs",
             .webDataFolder = shell::userDataFolder() + "/webview",
             .automation = automation,
         },

@@ -6,9 +6,11 @@ namespace kestrova::shell {
 
 void runOnMainThread(std::function<void()> work)
 {
+    // Always queued, never run in place: g_main_context_invoke would run the
+    // closure on the calling thread whenever that thread can take the context.
     auto* closure = new std::function<void()>(std::move(work));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;

@@ -33,20 +33,41 @@ void onResponse(GtkNativeDialog* dialog, gint response, gpointer data)
     g_object_unref(dialog);
 }
 
-} // namespace
-
+// Each letter of the glob becomes a bracket of both its cases ("*.pdf" ->
+// "*.[pP][dD][fF]"); a letter already inside a bracket gains its other case there.
 std::string caseInsensitivePattern(const std::string& pattern)
 {
     std::string glob;
+    bool inBracket = false;
     for (char c : pattern) {
         const char lower = g_ascii_tolower(c);
         const char upper = g_ascii_toupper(c);
-        if (lower != upper)
-            glob += std::string("[") + lower + upper + "]";
-        else
+        if (c == '[' && !inBracket) {
+            inBracket = true;
             glob += c;
+        } else if (c == ']' && inBracket) {
+            inBracket = false;
+            glob += c;
+        } else if (lower == upper) {
+            glob += c;
+        } else if (inBracket) {
+            glob += std::string { lower, upper };
+        } else {
+            glob += std::string { '[', lower, upper, ']' };
+        }
     }
     return glob;
+}
+
+} // namespace
+
+GtkFileFilter* makeFileFilter(const platform::FileFilter& filter)
+{
+    GtkFileFilter* fileFilter = gtk_file_filter_new();
+    gtk_file_filter_set_name(fileFilter, filter.name.c_str());
+    for (const std::string& pattern : filter.patterns)
+        gtk_file_filter_add_pattern(fileFilter, caseInsensitivePattern(pattern).c_str());
+    return fileFilter;
 }
 
 GtkShellContext::GtkShellContext(GtkWindow* window)
@@ -65,11 +86,7 @@ Result<std::string> GtkShellContext::chooseFile(const std::string& title, const 
         GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
             title.c_str(), m_window, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-        GtkFileFilter* fileFilter = gtk_file_filter_new();
-        gtk_file_filter_set_name(fileFilter, filter.name.c_str());
-        for (const std::string& pattern : filter.patterns)
-            gtk_file_filter_add_pattern(fileFilter, caseInsensitivePattern(pattern).c_str());
-        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), fileFilter); // takes the floating filter
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), makeFileFilter(filter)); // takes the floating filter
         g_signal_connect(dialog, "response", G_CALLBACK(onResponse), call);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
     });

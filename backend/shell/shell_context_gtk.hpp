@@ -23,7 +23,8 @@ private:
     GtkWindow* m_window;
 };
 
-// "*.pdf" -> "*.[pP][dD][fF]": a glob that matches whatever the letter case.
-std::string caseInsensitivePattern(const std::string& pattern);
+// The dialog's filter: the given name, and each pattern made to match whatever
+// the letter case ("*.pdf" becomes "*.[pP][dD][fF]"). Returns a floating reference.
+GtkFileFilter* makeFileFilter(const platform::FileFilter& filter);
 
 } // namespace kestrova::shell
