@@ -1,8 +1,8 @@
 // The desktop window: geometry, bridge, origin lock, outside links, keys.
 
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises';
+import { execFile, spawn } from 'node:child_process';
+import { chmod, mkdir, readFile, stat, writeFile } from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -101,13 +101,49 @@ describe('the Kestrova window', () => {
     await session.screenshot('window-at-start');
   });
 
+  it('asks for the dark frame and shows its icon from 16 to 128 px', async () => {
+    const windowId = await windowOf(await programPid(app.driver, kestrovaBinary));
+    const { stdout } = await run('xprop', ['-id', windowId, '_GTK_THEME_VARIANT', '_NET_WM_ICON'], {
+      maxBuffer: 16 * 1024 * 1024,
+    });
+    assert.match(stdout, /_GTK_THEME_VARIANT\(UTF8_STRING\) = "dark"/);
+    const sizes = [...stdout.matchAll(/Icon \((\d+) x (\d+)\)/g)].map((match) => `${match[1]}x${match[2]}`);
+    // GTK's X backend stops adding sizes once the window property is full, so
+    // the 256 px picture (for the desktop's own icon theme) is not among them.
+    assert.deepEqual(sizes, ['16x16', '32x32', '48x48', '64x64', '128x128']);
+  });
+
+  it('keeps its web data in the user data folder', async () => {
+    const folder = path.join(app.env.XDG_DATA_HOME, 'Kestrova', 'webview');
+    assert.ok((await stat(folder)).isDirectory(), folder);
+  });
+
+  it('lets a second copy open its own window', async () => {
+    const second = spawn(kestrovaBinary, [], { env: app.env, stdio: 'ignore' });
+    try {
+      let windowId;
+      const opened = await waitUntil(async () => {
+        windowId = await windowOf(second.pid).catch(() => undefined);
+        return windowId !== undefined;
+      }, 30_000);
+      assert.ok(opened, 'the second copy showed no window');
+      const first = await windowOf(await programPid(app.driver, kestrovaBinary));
+      assert.notEqual(windowId, first);
+      assert.equal(second.exitCode, null);
+    } finally {
+      second.kill('SIGKILL');
+    }
+  });
+
   it('paints its dark background wherever the page paints nothing', async () => {
     // With the page made transparent, what shows is the view's own background,
     // the colour seen before the page's first paint.
     await session.execute(`
       const style = document.createElement('style');
       style.id = 'see-through';
-      style.textContent = 'html, body, body * { background: transparent !important; visibility: hidden !important; }';
+      style.textContent = 'html, body, body *, body::before, body::after, body *::before, body *::after {' +
+        ' background: transparent !important; visibility: hidden !important;' +
+        ' transition: none !important; animation: none !important; }';
       document.head.appendChild(style);`);
     await session.executeAsync('requestAnimationFrame(() => requestAnimationFrame(arguments[0]))');
     const picture = decodePng(await readFile(await session.screenshot('view-background')));
@@ -286,5 +322,25 @@ describe('the Kestrova window', () => {
     await sendToWindow(windowId, ['click', '3']);
     await sleep(500);
     assert.deepEqual(await visibleWindowsOf(pid), windowsBefore, 'a menu opened on right click');
+  });
+
+  it('ends at once when its window closes, even with an operation waiting', async () => {
+    const pid = await programPid(app.driver, kestrovaBinary);
+    // The file dialog keeps SelectFile waiting on its task.
+    await session.execute('window.kestrova.App.SelectFile("document"); return null');
+    assert.ok(
+      await waitUntil(async () => (await visibleWindowsOf(pid)).length > 1, 15_000),
+      'the file dialog did not open',
+    );
+    await session.command('DELETE', '/window');
+    const ended = await waitUntil(async () => {
+      try {
+        process.kill(pid, 0);
+        return false;
+      } catch {
+        return true;
+      }
+    }, 5000);
+    assert.ok(ended, 'the program still runs after its window closed');
   });
 });

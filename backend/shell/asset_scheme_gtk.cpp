@@ -36,11 +36,12 @@ const EmbeddedFile* findAsset(std::string_view path)
     return nullptr;
 }
 
-void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string_view mimeType,
-    std::string_view bytes)
+void finish(
+    WebKitURISchemeRequest* request, int status, const char* reason, std::string_view mimeType, std::string_view bytes)
 {
     // The bytes live as long as the program: the stream does not copy them.
-    GInputStream* stream = g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
+    GInputStream* stream
+        = g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes.size()));
     webkit_uri_scheme_response_set_status(response, status, reason);
     const std::string contentType(mimeType);

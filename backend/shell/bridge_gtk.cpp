@@ -21,10 +21,10 @@ struct BridgeState {
 // released here.
 void settle(WebKitScriptMessageReply* reply, JSCContext* context, bool resolved, const std::string& payload)
 {
-    // WebKit turns an error message into an Error object in the page. The page
-    // must see the plain text, so a rejection travels as {ok:false, error} and
-    // the injected script rejects with the string itself.
-    // A resolved payload is JSON written by the dispatcher; a rejected one is text.
+    // WebKit turns an error message into an Error object in the page, but the
+    // page must see the plain text. So every answer is a value: {ok:true, value}
+    // with the dispatcher's JSON, or {ok:false, error} with the text, and the
+    // injected script rejects with that string itself.
     const std::string envelope = resolved ? R"({"ok":true,"value":)" + payload + "}"
                                           : dumpJson(Json { { "ok", false }, { "error", payload } });
     JSCValue* value = jsc_value_new_from_json(context, envelope.c_str());
@@ -62,11 +62,12 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
         }
     }
 
-    state->dispatcher->dispatch(std::move(operation), std::move(arguments), [reply, context](bridge::Settlement outcome) {
-        runOnMainThread([reply, context, outcome = std::move(outcome)] {
-            settle(reply, context, outcome.resolved, outcome.payload);
+    state->dispatcher->dispatch(
+        std::move(operation), std::move(arguments), [reply, context](bridge::Settlement outcome) {
+            runOnMainThread([reply, context, outcome = std::move(outcome)] {
+                settle(reply, context, outcome.resolved, outcome.payload);
+            });
         });
-    });
     return TRUE;
 }
 

@@ -83,8 +83,8 @@ Result<std::string> GtkShellContext::chooseFile(const std::string& title, const 
     auto* call = new DialogCall;
     std::future<Result<std::string>> chosen = call->outcome.get_future();
     runOnMainThread([this, call, title, filter] {
-        GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-            title.c_str(), m_window, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        GtkFileChooserNative* dialog
+            = gtk_file_chooser_native_new(title.c_str(), m_window, GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), makeFileFilter(filter)); // takes the floating filter
         g_signal_connect(dialog, "response", G_CALLBACK(onResponse), call);

@@ -35,8 +35,8 @@ GList* loadIcons()
     GList* icons = nullptr;
     for (const EmbeddedFile& file : windowIcons()) {
         GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-        const bool loaded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(file.bytes.data()),
-                                file.bytes.size(), nullptr)
+        const bool loaded = gdk_pixbuf_loader_write(
+                                loader, reinterpret_cast<const guchar*>(file.bytes.data()), file.bytes.size(), nullptr)
             && gdk_pixbuf_loader_close(loader, nullptr);
         if (loaded) {
             if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
@@ -46,15 +46,16 @@ GList* loadIcons()
         }
         g_object_unref(loader);
     }
-    return icons;
+    // Smallest first: the X backend stops at the first icon that no longer fits
+    // in the window property, so the small sizes must come before 256 px.
+    return g_list_sort(icons, [](gconstpointer a, gconstpointer b) {
+        return gdk_pixbuf_get_width(GDK_PIXBUF(a)) - gdk_pixbuf_get_width(GDK_PIXBUF(b));
+    });
 }
 
 // Only the page's own addresses load in the view. about:blank and about:srcdoc
 // are the empty documents a frame starts with and belong to the page's origin.
-bool mayLoad(std::string_view uri)
-{
-    return isPageAddress(uri) || uri == "about:blank" || uri == "about:srcdoc";
-}
+bool mayLoad(std::string_view uri) { return isPageAddress(uri) || uri == "about:blank" || uri == "about:srcdoc"; }
 
 // Addresses that may be handed to the user's browser: web pages and mail.
 bool mayOpenOutside(std::string_view uri)
@@ -82,7 +83,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
             = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (uri && mayOpenOutside(uri))
-            g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
+            g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, nullptr, nullptr);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -100,15 +101,9 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     }
 }
 
-GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer)
-{
-    return nullptr;
-}
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer)
-{
-    return TRUE;
-}
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }
 
 // Browser shortcut keys that must do nothing: reload, zoom, find, print,
 // caret browsing, developer tools, history navigation.
@@ -154,22 +149,13 @@ bool isBrowserShortcut(const GdkEventKey* event)
     }
 }
 
-gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer)
-{
-    return isBrowserShortcut(event);
-}
+gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer) { return isBrowserShortcut(event); }
 
 // Ctrl with the wheel would zoom; the page never sees it.
-gboolean onScroll(GtkWidget*, GdkEventScroll* event, gpointer)
-{
-    return (event->state & GDK_CONTROL_MASK) != 0;
-}
+gboolean onScroll(GtkWidget*, GdkEventScroll* event, gpointer) { return (event->state & GDK_CONTROL_MASK) != 0; }
 
 // The mouse's back and forward buttons.
-gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer)
-{
-    return event->button == 8 || event->button == 9;
-}
+gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer) { return event->button == 8 || event->button == 9; }
 
 // Pinch gestures: a touchpad pinch is dropped; on a touch screen every finger
 // after the first is hidden from the view, so two fingers never make a pinch
@@ -221,10 +207,7 @@ gboolean onViewClose(WebKitWebView*, gpointer window)
     return TRUE;
 }
 
-WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer view)
-{
-    return WEBKIT_WEB_VIEW(view);
-}
+WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer view) { return WEBKIT_WEB_VIEW(view); }
 
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer view)
 {
@@ -243,8 +226,8 @@ MainWindow::MainWindow(const WindowOptions& options, const bridge::Dispatcher& d
     applyDarkStyle();
 
     const std::string cacheFolder = options.webDataFolder + "/cache";
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory",
-        options.webDataFolder.c_str(), "base-cache-directory", cacheFolder.c_str(), nullptr);
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", options.webDataFolder.c_str(), "base-cache-directory", cacheFolder.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     registerAssetScheme(context);
@@ -257,11 +240,11 @@ MainWindow::MainWindow(const WindowOptions& options, const bridge::Dispatcher& d
     const bool automated = options.automation == Automation::On;
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
         "user-content-manager", content, "is-controlled-by-automation", automated, nullptr));
+    installBridge(content, m_view, dispatcher);
     g_object_unref(settings);
     g_object_unref(content);
     webkit_web_view_set_background_color(m_view, &backgroundColour);
     webkit_web_view_set_zoom_level(m_view, 1.0);
-    installBridge(content, m_view, dispatcher);
 
     if (automated) {
         webkit_web_context_set_automation_allowed(context, TRUE);
@@ -309,10 +292,7 @@ MainWindow::MainWindow(const WindowOptions& options, const bridge::Dispatcher& d
     g_signal_connect(m_view, "load-changed", G_CALLBACK(onLoadChanged), this);
 }
 
-void MainWindow::load()
-{
-    webkit_web_view_load_uri(m_view, pageAddress);
-}
+void MainWindow::load() { webkit_web_view_load_uri(m_view, pageAddress); }
 
 void MainWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self)
 {

@@ -1,4 +1,9 @@
 // Starts the Kestrova window under WebKitWebDriver for one test file.
+//
+// Run the suite inside the test session (D-Bus, keyring, Xvfb):
+//   scripts/with-test-session node --test e2e/
+// KESTROVA_BINARY names the program to drive (default: build/kestrova);
+// KESTROVA_CLI the command-line companion beside it (default: its folder).
 
 import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';

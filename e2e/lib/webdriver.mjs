@@ -180,7 +180,7 @@ export class Session {
        }
        call.then(
          (value) => done({ resolved: true, value }),
-         (reason) => done({ resolved: false, reason: typeof reason === 'string' ? reason : String(reason), reasonType: typeof reason }));`,
+         (reason) => done({ resolved: false, reason: String(reason), reasonType: typeof reason }));`,
       [operation, args],
     );
   }

@@ -22,9 +22,8 @@ export async function programPid(driver, binary) {
 
 // The X window id of the program's visible main window.
 export async function windowOf(pid) {
-  const ids = (await output('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', '^Kestrova - ']))
-    .split('\n')
-    .filter(Boolean);
+  const search = ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '^Kestrova - '];
+  const ids = (await output('xdotool', search)).split('\n').filter(Boolean);
   if (ids.length !== 1) throw new Error(`expected one visible window of process ${pid}, found ${ids.length}`);
   return ids[0];
 }

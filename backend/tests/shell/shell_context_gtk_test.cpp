@@ -12,7 +12,9 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,19 +79,34 @@ GtkWindow* visibleWindowTitled(const char* title)
     return found;
 }
 
-// Starts xdotool with the given commands, aimed at `window`; does not wait.
-void typeInto(GtkWindow* window, std::vector<std::string> commands)
+// Runs xdotool once per command, one after the other, each aimed at `window`,
+// on a thread of its own so that the main loop keeps running meanwhile.
+void typeInto(GtkWindow* window, std::vector<std::vector<std::string>> commands)
 {
     const std::string xid = std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window))));
-    std::vector<std::string> arguments { "xdotool", "windowfocus", "--sync", xid, "sleep", "0.3" };
-    arguments.insert(arguments.end(), commands.begin(), commands.end());
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    GError* error = nullptr;
-    ASSERT_TRUE(g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error))
-        << (error ? error->message : "");
+    std::thread([xid, commands = std::move(commands)] {
+        for (const auto& command : commands) {
+            std::this_thread::sleep_for(300ms);
+            std::vector<std::string> arguments { "xdotool", "windowfocus", "--sync", xid };
+            arguments.insert(arguments.end(), command.begin(), command.end());
+            std::vector<char*> argv;
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
+                nullptr, nullptr);
+        }
+    }).detach();
+}
+
+// Calls chooseFile on a task of its own, as the bound operation does. The
+// task is detached: a dialog that never answers fails the test, not hangs it.
+std::future<Result<std::string>> chooseFileInBackground(shell::GtkShellContext& context)
+{
+    auto call = std::make_shared<std::promise<Result<std::string>>>();
+    auto answer = call->get_future();
+    std::thread([&context, call] { call->set_value(context.chooseFile("Choisir un fichier", documents)); }).detach();
+    return answer;
 }
 
 TEST_F(ShellContextGtkTest, FilterMatchesWhateverTheLetterCase)
@@ -141,19 +158,20 @@ TEST_F(ShellContextGtkTest, DialogGivesTheChosenPathOrNothingWhenCancelled)
 
     struct Case {
         const char* what;
-        std::vector<std::string> keys;
+        std::vector<std::vector<std::string>> keys;
         std::string expected;
     };
     const Case cases[] = {
-        { "typed path", { "key", "ctrl+l", "sleep", "0.3", "type", "--delay", "30", document.string(), "sleep", "0.3", "key", "Return" },
+        { "typed path", { { "key", "ctrl+l" }, { "type", "--delay", "30", document.string() }, { "key", "Return" } },
             document.string() },
-        { "escape", { "key", "Escape" }, "" },
+        { "escape", { { "key", "Escape" } }, "" },
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
-        auto chosen = std::async(std::launch::async, [&] { return context.chooseFile("Choisir un fichier", documents); });
+        auto chosen = chooseFileInBackground(context);
         GtkWindow* dialog = nullptr;
-        ASSERT_TRUE(runMainLoopUntil([&] { return (dialog = visibleWindowTitled("Choisir un fichier")) != nullptr; }, 30s))
+        ASSERT_TRUE(
+            runMainLoopUntil([&] { return (dialog = visibleWindowTitled("Choisir un fichier")) != nullptr; }, 30s))
             << "the dialog did not open";
         EXPECT_EQ(gtk_window_get_transient_for(dialog), GTK_WINDOW(window));
         EXPECT_TRUE(gtk_window_get_modal(dialog));
