@@ -4,7 +4,7 @@
 #include "app/bind_operations.hpp"
 #include "bridge/dispatcher.hpp"
 #include "shell/shell_context_gtk.hpp"
-#include "shell/user_data_folder.hpp"
+#include "settings/paths.hpp"
 #include "shell/window_gtk.hpp"
 
 #include <gtk/gtk.h>
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     shell::MainWindow window(
         {
             .title = "Kestrova - AI Engine by Kestrova Labs",
-            .webDataFolder = shell::userDataFolder() + "/webview",
+            .webDataFolder = settings::userDataPath("webview"),
             .automation = automation,
         },
         dispatcher);
