@@ -16,8 +16,10 @@ export const kestrovaBinary = process.env.KESTROVA_BINARY || path.join(repositor
 // Starts one WebKitWebDriver with the environment the program needs and opens
 // the window through it. The program gets a fresh data folder of its own
 // (XDG_DATA_HOME, XDG_CONFIG_HOME under a temporary folder) unless `env` says
-// otherwise. Waits until the page has loaded and the bridge is there.
-export async function launchKestrova({ env = {} } = {}) {
+// otherwise. `cwd` is the program's working folder, where it looks first for
+// its templates and its .env file. Waits until the page has loaded and the
+// bridge is there.
+export async function launchKestrova({ env = {}, cwd } = {}) {
   const home = await mkdtemp(path.join(os.tmpdir(), 'kestrova-e2e-'));
   const programEnv = {
     ...process.env,
@@ -26,7 +28,7 @@ export async function launchKestrova({ env = {} } = {}) {
     XDG_CACHE_HOME: path.join(home, 'cache'),
     ...env,
   };
-  const driver = await Driver.start({ env: programEnv });
+  const driver = await Driver.start({ env: programEnv, cwd });
   let session;
   try {
     session = await driver.newSession({ binary: kestrovaBinary });

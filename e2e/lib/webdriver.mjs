@@ -35,9 +35,9 @@ function freePort() {
 // One WebKitWebDriver process. The programs it starts inherit its environment,
 // so a test file that needs its own settings starts its own driver.
 export class Driver {
-  static async start({ env = process.env } = {}) {
+  static async start({ env = process.env, cwd } = {}) {
     const port = await freePort();
-    const child = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn('WebKitWebDriver', [`--port=${port}`], { env, cwd, stdio: ['ignore', 'pipe', 'pipe'] });
     const driver = new Driver(child, `http://127.0.0.1:${port}`);
     const deadline = Date.now() + 15_000;
     for (;;) {
