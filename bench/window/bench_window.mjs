@@ -14,7 +14,8 @@
 // screen from the frame buffer file that Xvfb -fbdir keeps.
 // Settings: BENCH_RUNS (default 5) starts of each program, BENCH_FRAMES
 // (default 600) star-field frames, KESTROVA_BINARY (default build/kestrova),
-// CHROMIUM (default chromium).
+// CHROMIUM (default chromium), BENCH_STAR_FIELD (default
+// frontend/src/starField.js: another version of it to weigh a change).
 
 import { spawn, execFileSync } from 'node:child_process';
 import { mkdtempSync, openSync, readFileSync, rmSync, writeFileSync, closeSync, mkdirSync } from 'node:fs';
@@ -207,7 +208,7 @@ async function kestrovaSession(probe) {
         throw new Error(`${kestrovaBinary} holds another build of the page than frontend/dist (${src}): rebuild it`);
       }
     }
-    await session.setScriptTimeout(FRAMES * 200 + 30_000);
+    await session.setScriptTimeout(FRAMES * 500 + 60_000);
     const starField = await session.executeAsync(
       `const done = arguments[arguments.length - 1];
        (${probe})(arguments[0], arguments[1], arguments[2]).then(done, (e) => done({ error: String(e) }));`,
@@ -285,8 +286,20 @@ function byProcessName(memory) {
   return [...totals].sort((a, b) => b[1] - a[1]).map(([name, pss]) => `${name} ${mb(pss)}`).join(', ');
 }
 
+// GTK programs reach the accessibility bus through the session bus, which
+// starts it on first use with the session's activation environment. Without
+// XDG_RUNTIME_DIR there, every test session on the machine would share one
+// socket under ~/.cache/at-spi and a start could wait for another session's
+// bus. Give it this session's folder, and start it now, as it runs on a desktop.
+function startAccessibilityBus() {
+  execFileSync('dbus-update-activation-environment', ['XDG_RUNTIME_DIR']);
+  execFileSync('dbus-send', ['--session', '--print-reply', '--dest=org.a11y.Bus', '/org/a11y/bus',
+    'org.a11y.Bus.GetAddress'], { stdio: 'ignore' });
+}
+
 async function main() {
-  const probe = await starFieldProbe(root);
+  const probe = await starFieldProbe(root, process.env.BENCH_STAR_FIELD || undefined);
+  startAccessibilityBus();
   const screen = await startXvfb();
   process.env.DISPLAY = screen.display;
   let pageServer;
@@ -335,10 +348,12 @@ async function main() {
         + ` | faster than Chromium: ${verdict(paint.k < paint.c)} |`,
       `| memory, PSS of the process tree, 3 s after | ${mb(memory.k)} | ${mb(memory.c)} | ${ratio(memory.k, memory.c)}`
         + ` | under half: ${verdict(memory.k < memory.c / 2)} |`,
-      `| star field per frame at 980 x 700, mean | ${ms(field.k.mean, 2)} | ${ms(field.c.mean, 2)}`
-        + ` | ${ratio(field.k.mean, field.c.mean)} | under 2 ms: ${verdict(field.k.mean < 2)} |`,
-      `| star field per frame at 980 x 700, p95 | ${ms(field.k.p95, 2)} | ${ms(field.c.p95, 2)}`
-        + ` | ${ratio(field.k.p95, field.c.p95)} | |`,
+      `| star field, cost per frame at 980 x 700, mean | ${ms(field.k.cost.mean, 2)} | ${ms(field.c.cost.mean, 2)}`
+        + ` | ${ratio(field.k.cost.mean, field.c.cost.mean)} | under 2 ms: ${verdict(field.k.cost.mean < 2)} |`,
+      `| star field, cost per frame at 980 x 700, p95 | ${ms(field.k.cost.p95, 2)} | ${ms(field.c.cost.p95, 2)}`
+        + ` | ${ratio(field.k.cost.p95, field.c.cost.p95)} | |`,
+      `| window's frame interval with the app's star field, median | ${ms(field.k.interval.median, 1)} | ${ms(field.c.interval.median, 1)}`
+        + ` | ${ratio(field.k.interval.median, field.c.interval.median)} | (16.7 ms at 60 Hz) |`,
       '',
       `Ranges over the ${RUNS} starts: first paint Kestrova ${range(runs.kestrova.map((r) => r.firstPaint), ms)},`
         + ` Chromium ${range(runs.chromium.map((r) => r.firstPaint), ms)};`
@@ -346,8 +361,10 @@ async function main() {
         + ` Chromium ${range(runs.chromium.map((r) => r.memory.pss), mb)}.`,
       `Memory by process (last start): Kestrova: ${byProcessName(runs.kestrova.at(-1).memory)};`
         + ` Chromium: ${byProcessName(runs.chromium.at(-1).memory)}.`,
-      `Star field: ${field.k.frames} frames each; clock step ${field.k.timerStep.toFixed(3)} ms in WebKit,`
-        + ` ${field.c.timerStep.toFixed(3)} ms in Chromium; slowest frame ${ms(field.k.max, 2)} / ${ms(field.c.max, 2)}.`,
+      `Star field: ${field.k.frames} frames each on a canvas of its own over the page, timed with one pixel read back`
+        + ` (so that the frame is rasterized); then ${field.k.frames} frames of the app alone for the frame interval;`
+        + ` clock step ${field.k.timerStep.toFixed(3)} ms in WebKit, ${field.c.timerStep.toFixed(3)} ms in Chromium;`
+        + ` slowest frame ${ms(field.k.cost.max, 2)} / ${ms(field.c.cost.max, 2)}.`,
       '',
       `Reproduce: BENCH_RUNS=${RUNS} BENCH_FRAMES=${FRAMES} scripts/bench-window`,
     ];

@@ -3,7 +3,8 @@
 // documents made with pdflatex, and answers to the native file dialog.
 
 import { execFile, spawn } from 'node:child_process';
-import { chmod, mkdir, mkdtemp, readFile, rm, symlink, writeFile } from 'node:fs/promises';
+import { randomBytes } from 'node:crypto';
+import { chmod, mkdir, readFile, rm, symlink, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -18,23 +19,27 @@ const run = promisify(execFile);
 export const fakeGeminiBinary = process.env.KESTROVA_FAKE_GEMINI || path.join(path.dirname(kestrovaBinary), 'fake-gemini');
 export const kestrovaCli = process.env.KESTROVA_CLI || path.join(path.dirname(kestrovaBinary), 'kestrova-cli');
 
-export function scratchFolder() {
-  return mkdtemp(path.join(os.tmpdir(), 'kestrova-e2e-flow-'));
+// A fresh temporary folder. Its name holds only lower-case letters, digits
+// and dashes: paths in it are typed into the file dialog key by key, and a
+// capital needs a shift that a busy X server can apply late.
+export async function scratchFolder() {
+  const folder = path.join(os.tmpdir(), `kestrova-e2e-flow-${randomBytes(6).toString('hex')}`);
+  await mkdir(folder, { mode: 0o700 });
+  return folder;
 }
 
 export function removeFolder(folder) {
   return folder ? rm(folder, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }) : undefined;
 }
 
-// A working folder for the program: the shipped templates and previews, and a
-// .env file with the given text (empty by default), so that no .env of the
-// developer's checkout is read.
-export async function workingFolder(parent, { dotEnv = '' } = {}) {
+// A working folder for the program: the shipped templates and previews, and
+// an empty .env file, so that no .env of the developer's checkout is read.
+export async function workingFolder(parent) {
   const folder = path.join(parent, 'work');
   await mkdir(folder, { recursive: true });
   await symlink(path.join(repositoryRoot, 'templates'), path.join(folder, 'templates'));
   await symlink(path.join(repositoryRoot, 'template_previews'), path.join(folder, 'template_previews'));
-  await writeFile(path.join(folder, '.env'), dotEnv);
+  await writeFile(path.join(folder, '.env'), '');
   return folder;
 }
 
@@ -122,61 +127,67 @@ async function xdotool(args) {
   return stdout.trim();
 }
 
+async function visibleDialogs() {
+  try {
+    return (await xdotool(['search', '--onlyvisible', '--name', '^Choisir un fichier$'])).split('\n').filter(Boolean);
+  } catch (error) {
+    if (error.code === 1) return []; // xdotool found nothing
+    throw error;
+  }
+}
+
+async function dialogShown() {
+  return (await visibleDialogs()).length > 0;
+}
+
 // The X window of the open-file dialog, once it shows.
-export function fileDialog({ timeout = 20_000 } = {}) {
+function fileDialog({ timeout = 20_000 } = {}) {
   return waitUntil(
     async () => {
-      try {
-        const ids = (await xdotool(['search', '--onlyvisible', '--name', '^Choisir un fichier$']))
-          .split('\n')
-          .filter(Boolean);
-        return ids.length === 1 ? ids[0] : null;
-      } catch (error) {
-        if (error.code === 1) return null; // nothing found yet
-        throw error;
-      }
+      const ids = await visibleDialogs();
+      return ids.length === 1 ? ids[0] : null;
     },
     { timeout, what: 'the file dialog "Choisir un fichier"' },
   );
 }
 
-async function dialogShown() {
-  try {
-    await xdotool(['search', '--onlyvisible', '--name', '^Choisir un fichier$']);
-    return true;
-  } catch (error) {
-    if (error.code === 1) return false; // xdotool found nothing
-    throw error;
+async function pressUntilClosed(focus, key, presses) {
+  for (let attempt = 0; attempt < presses; attempt += 1) {
+    if (!(await dialogShown())) return true;
+    try {
+      await xdotool([...focus, 'key', key]);
+    } catch (error) {
+      if (!(await dialogShown())) return true; // it closed in the meantime
+      throw error;
+    }
+    try {
+      await waitUntil(async () => !(await dialogShown()), { timeout: 2000, what: 'the file dialog to close' });
+      return true;
+    } catch {
+      // not taken yet
+    }
   }
+  return !(await dialogShown());
 }
 
 // Answers the open file dialog from the keyboard, as a user does: the
 // location field (ctrl+L), the whole path, Enter. Without a path, Escape.
 // The dialog reads the typed folder on its own time and ignores an Enter that
-// comes before it has; the last key is therefore repeated, while the dialog
-// is still there, until it closes.
+// comes before it has, so Enter is pressed again while the dialog stays; if
+// it still stays, the path is typed once more over the field's text.
 export async function answerFileDialog(file) {
   const dialog = await fileDialog();
   const focus = ['windowfocus', '--sync', dialog];
-  if (file !== null) {
-    await xdotool([...focus, 'key', 'ctrl+l']);
-    await xdotool([...focus, 'type', '--delay', '30', file]);
+  if (file === null) {
+    if (await pressUntilClosed(focus, 'Escape', 5)) return;
+  } else {
+    for (let typing = 0; typing < 2; typing += 1) {
+      await xdotool([...focus, 'key', 'ctrl+l']);
+      await xdotool([...focus, 'key', 'ctrl+a']);
+      await xdotool([...focus, 'type', '--delay', '30', file]);
+      if (await pressUntilClosed(focus, 'Return', 5)) return;
+    }
   }
   const lastKey = file === null ? 'Escape' : 'Return';
-  for (let attempt = 0; attempt < 10; attempt += 1) {
-    if (!(await dialogShown())) return;
-    try {
-      await xdotool([...focus, 'key', lastKey]);
-    } catch (error) {
-      if (!(await dialogShown())) return; // it closed in the meantime
-      throw error;
-    }
-    try {
-      await waitUntil(async () => !(await dialogShown()), { timeout: 2000, what: 'the file dialog to close' });
-      return;
-    } catch {
-      // not taken yet: press again
-    }
-  }
   throw new Error(`the file dialog did not close after ${lastKey}`);
 }

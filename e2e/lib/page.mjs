@@ -128,20 +128,26 @@ export class Page {
     return element;
   }
 
+  // Empties a field as a user does: select all, then delete.
   async clear(query) {
     const element = await this.get(query);
-    await this.session.command('POST', `/element/${element}/clear`, {});
+    await this.session.sendKeys(element, '\uE009a\uE000\uE017');
     return element;
   }
 
   // The displayed text of an element id (line breaks as shown).
   textOf(element) {
-    return this.session.execute('return arguments[0].innerText', [{ [ELEMENT_KEY]: element }]);
+    return this.withElement(element, 'return arguments[0].innerText');
+  }
+
+  // The displayed texts of an element and its siblings: a title and what
+  // stands under it.
+  blockTexts(element) {
+    return this.withElement(element, 'return [...arguments[0].parentElement.children].map((child) => child.innerText)');
   }
 
   async valueOf(query) {
-    const element = await this.get(query);
-    return this.session.execute('return arguments[0].value', [{ [ELEMENT_KEY]: element }]);
+    return this.withElement(await this.get(query), 'return arguments[0].value');
   }
 
   // Runs a function body with the element as arguments[0].
@@ -157,10 +163,11 @@ export class Page {
     return this.withElement(element, 'return getComputedStyle(arguments[0]).color');
   }
 
-  // Selects one of the four tabs by the label the tab bar shows.
+  // Selects one of the four tabs by the label the tab bar shows, and waits
+  // until the tab bar marks it as the current one.
   async openTab(label) {
     const tab = await this.click({ role: 'button', name: label });
-    await waitUntil(() => this.withElement(tab, 'return arguments[0].classList.contains("active")'), {
+    await waitUntil(() => this.withElement(tab, 'return arguments[0].getAttribute("aria-current") === "page"'), {
       what: `tab ${label} to be active`,
     });
   }
@@ -176,6 +183,13 @@ export class Page {
       },
       { timeout, what: `the notification "${text}"` },
     );
+  }
+
+  // Closes the notification box with its close button, as a user does when
+  // it covers what they want to reach.
+  async closeNotification() {
+    await this.click({ role: 'button', name: 'Close' });
+    await this.waitGone({ role: 'status' });
   }
 
   // Waits until the page has painted what it was told to show.

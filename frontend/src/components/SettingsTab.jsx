@@ -4,7 +4,7 @@ import { baseField, focusBorder } from '../fieldStyle.js';
 import { reasonText, trimWhiteSpace } from '../text.js';
 
 const CARD = { background: '#080C18', border: '1.5px solid #2A3050' };
-const keyField = { ...baseField, fontFamily: 'JetBrains Mono, monospace', paddingRight: 44 };
+const keyField = { ...baseField, fontFamily: 'JetBrains Mono, monospace', fontVariantLigatures: 'none', paddingRight: 44 };
 
 function Step({ number, children }) {
   return (
