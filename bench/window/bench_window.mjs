@@ -72,6 +72,17 @@ async function startXvfb() {
   return { process: xvfb, display, frameBuffer: new FrameBuffer(path.join(fbdir, 'Xvfb_screen0')) };
 }
 
+// GTK programs reach the accessibility bus through the session bus, which
+// starts it on first use with the session's activation environment. Without
+// XDG_RUNTIME_DIR there, every test session on the machine would share one
+// socket under ~/.cache/at-spi and a start could wait for another session's
+// bus. Give it this session's folder, and start it now, as it runs on a desktop.
+function startAccessibilityBus() {
+  execFileSync('dbus-update-activation-environment', ['XDG_RUNTIME_DIR']);
+  execFileSync('dbus-send', ['--session', '--print-reply', '--dest=org.a11y.Bus', '/org/a11y/bus',
+    'org.a11y.Bus.GetAddress'], { stdio: 'ignore' });
+}
+
 // --- starting, watching and stopping a program ------------------------------
 
 function freshHome(name) {
@@ -211,11 +222,13 @@ async function kestrovaSession(probe) {
     await session.setScriptTimeout(FRAMES * 500 + 60_000);
     const starField = await session.executeAsync(
       `const done = arguments[arguments.length - 1];
-       (${probe})(arguments[0], arguments[1], arguments[2]).then(done, (e) => done({ error: String(e) }));`,
+       (${probe})(arguments[0], arguments[1], arguments[2]).then(
+         (result) => done(JSON.stringify(result)), (e) => done(JSON.stringify({ error: String(e) })));`,
       [VIEW.width, VIEW.height, FRAMES],
     );
-    if (starField.error) throw new Error(`star field in Kestrova: ${starField.error}`);
-    return { answers, starField };
+    const result = JSON.parse(starField);
+    if (result.error) throw new Error(`star field in Kestrova: ${result.error}`);
+    return { answers, starField: result };
   } finally {
     await window.close();
   }
@@ -251,7 +264,7 @@ async function chromiumStarField(url, probe, screen) {
     const port = readFileSync(path.join(profile, 'DevToolsActivePort'), 'utf8').split('\n')[0];
     const page = await connectToPage(root, port, url);
     try {
-      return await page.evaluate(`(${probe})(${VIEW.width}, ${VIEW.height}, ${FRAMES})`);
+      return JSON.parse(await page.evaluate(`(${probe})(${VIEW.width}, ${VIEW.height}, ${FRAMES}).then(JSON.stringify)`));
     } finally {
       page.close();
     }
@@ -267,7 +280,7 @@ const median = (values) => {
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
-const ms = (value, digits = 0) => `${value.toFixed(digits)} ms`;
+const ms = (value, digits = 0) => (Number.isFinite(value) ? `${value.toFixed(digits)} ms` : '?');
 const mb = (kB) => `${(kB / 1024).toFixed(0)} MB`;
 const ratio = (a, b) => (a / b).toFixed(2);
 const verdict = (met) => (met ? 'met' : '**not met**');
@@ -284,17 +297,6 @@ function byProcessName(memory) {
   const totals = new Map();
   for (const { name, pss } of memory.processes) totals.set(name, (totals.get(name) ?? 0) + pss);
   return [...totals].sort((a, b) => b[1] - a[1]).map(([name, pss]) => `${name} ${mb(pss)}`).join(', ');
-}
-
-// GTK programs reach the accessibility bus through the session bus, which
-// starts it on first use with the session's activation environment. Without
-// XDG_RUNTIME_DIR there, every test session on the machine would share one
-// socket under ~/.cache/at-spi and a start could wait for another session's
-// bus. Give it this session's folder, and start it now, as it runs on a desktop.
-function startAccessibilityBus() {
-  execFileSync('dbus-update-activation-environment', ['XDG_RUNTIME_DIR']);
-  execFileSync('dbus-send', ['--session', '--print-reply', '--dest=org.a11y.Bus', '/org/a11y/bus',
-    'org.a11y.Bus.GetAddress'], { stdio: 'ignore' });
 }
 
 async function main() {
@@ -363,7 +365,7 @@ async function main() {
         + ` Chromium: ${byProcessName(runs.chromium.at(-1).memory)}.`,
       `Star field: ${field.k.frames} frames each on a canvas of its own over the page, timed with one pixel read back`
         + ` (so that the frame is rasterized); then ${field.k.frames} frames of the app alone for the frame interval;`
-        + ` clock step ${field.k.timerStep.toFixed(3)} ms in WebKit, ${field.c.timerStep.toFixed(3)} ms in Chromium;`
+        + ` clock step ${ms(field.k.timerStep, 3)} in WebKit, ${ms(field.c.timerStep, 3)} in Chromium;`
         + ` slowest frame ${ms(field.k.cost.max, 2)} / ${ms(field.c.cost.max, 2)}.`,
       '',
       `Reproduce: BENCH_RUNS=${RUNS} BENCH_FRAMES=${FRAMES} scripts/bench-window`,
