@@ -3,6 +3,7 @@ import * as api from '../api.js';
 import { baseField, focusBorder } from '../fieldStyle.js';
 import { baseName, reasonText } from '../text.js';
 import ResultPanel from './ResultPanel.jsx';
+import GenerateButton from './GenerateButton.jsx';
 
 const textArea = { ...baseField, resize: 'none' };
 const input = textArea;
@@ -166,26 +167,13 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
         />
       </div>
 
-      <button
-        type="button"
-        className="w-full py-4 rounded-lg font-bold text-sm tracking-widest uppercase transition-all duration-200 active:scale-[0.98] disabled:opacity-40 disabled:cursor-not-allowed"
-        style={{
-          background: '#FF6B1A',
-          color: '#FFFFFF',
-          boxShadow: canGenerate ? '0 0 25px rgba(255,107,26,0.4)' : 'none',
-        }}
-        disabled={!canGenerate}
+      <GenerateButton
+        canGenerate={canGenerate}
+        isGenerating={isGenerating}
+        glow="0 0 25px rgba(255,107,26,0.4)"
+        label="⚡ GENERATE WITH AI"
         onClick={() => onGenerate(extractedText, instructions)}
-      >
-        {isGenerating ? (
-          <span className="flex items-center justify-center gap-2">
-            <span className="w-4 h-4 rounded-full border-2 border-white/30 border-t-white animate-spin" />
-            Generating...
-          </span>
-        ) : (
-          '⚡ GENERATE WITH AI'
-        )}
-      </button>
+      />
 
       {resultMsg && !isGenerating && <ResultPanel type={resultMsg.type} text={resultMsg.text} />}
     </div>

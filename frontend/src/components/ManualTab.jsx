@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { FORM_SECTIONS } from '../constants.js';
 import { baseField, focusBorder } from '../fieldStyle.js';
 import { headingOf, trimWhiteSpace } from '../text.js';
+import GenerateButton from './GenerateButton.jsx';
 
 const textArea = { ...baseField, lineHeight: 1.6, resize: 'none' };
 
@@ -99,26 +100,13 @@ export default function ManualTab({ onGenerate, isGenerating, resultMsg }) {
             <p className="font-mono text-xs whitespace-pre-wrap leading-relaxed">{resultMsg.text}</p>
           </div>
         )}
-        <button
-          type="button"
-          className="w-full py-4 rounded-lg font-bold text-sm tracking-widest uppercase transition-all duration-200 active:scale-[0.98] disabled:opacity-40 disabled:cursor-not-allowed"
-          style={{
-            background: '#FF6B1A',
-            color: '#FFFFFF',
-            boxShadow: canGenerate ? '0 0 22px rgba(255,107,26,0.35)' : 'none',
-          }}
-          disabled={!canGenerate}
+        <GenerateButton
+          canGenerate={canGenerate}
+          isGenerating={isGenerating}
+          glow="0 0 22px rgba(255,107,26,0.35)"
+          label="✨ GENERATE WITH AI"
           onClick={() => onGenerate(assembleUserData(sections), instructions)}
-        >
-          {isGenerating ? (
-            <span className="flex items-center justify-center gap-2">
-              <span className="w-4 h-4 rounded-full border-2 border-white/30 border-t-white animate-spin" />
-              Generating...
-            </span>
-          ) : (
-            '✨ GENERATE WITH AI'
-          )}
-        </button>
+        />
         {filled < 2 && (
           <p className="text-center font-mono text-xs" style={{ color: '#3A4060' }}>
             Fill at least 2 sections to generate
