@@ -29,6 +29,7 @@ run: build
 	./$(BUILD_DIR)/kestrova
 
 test: build
+	scripts/install-deps --check
 	scripts/run-tests
 
 fuzz: deps

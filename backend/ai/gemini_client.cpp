@@ -19,6 +19,10 @@ namespace {
 constexpr std::string_view defaultServiceUrl = "https://generativelanguage.googleapis.com";
 constexpr std::string_view methodPath = "/v1beta/models/gemini-flash-latest:generateContent";
 constexpr int maxAttempts = 5;
+// A reply larger than this is refused: a real document is a few hundred KiB.
+constexpr std::size_t maxReplyBytes = 16u << 20;
+// Error bodies quoted in messages keep their beginning up to this length.
+constexpr std::size_t maxQuotedBodyBytes = 2000;
 
 void initCurlOnce()
 {
@@ -63,6 +67,8 @@ struct CurlUrlDeleter {
 struct Exchange {
     CURL* handle = nullptr;
     std::string body;
+    // Set when the body passed maxReplyBytes; the transfer is then stopped.
+    bool tooLarge = false;
     // Set once the header block of the final (non-1xx) response has ended:
     // from then on a failure is a failure to read the body.
     bool responseArrived = false;
@@ -70,7 +76,12 @@ struct Exchange {
 
 size_t collectBody(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<Exchange*>(user)->body.append(data, size * count);
+    auto* exchange = static_cast<Exchange*>(user);
+    if (exchange->body.size() + size * count > maxReplyBytes) {
+        exchange->tooLarge = true;
+        return 0; // stops the transfer with a write error
+    }
+    exchange->body.append(data, size * count);
     return size * count;
 }
 
@@ -174,7 +185,8 @@ Result<std::string> GeminiClient::doRequest(const std::string& url, const std::s
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeout.count()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    // No compressed encodings are asked for: a small compressed body could
+    // expand far beyond the reply cap before it is seen.
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
@@ -184,6 +196,9 @@ Result<std::string> GeminiClient::doRequest(const std::string& url, const std::s
     // host the redirect names. A redirect answer is reported as an HTTP error.
 
     const CURLcode result = curl_easy_perform(curl);
+    if (exchange.tooLarge)
+        return failWith("failed to read AI engine response: the reply is larger than "
+            + std::to_string(maxReplyBytes >> 20) + " MiB");
     if (result != CURLE_OK) {
         const std::string description = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
         if (exchange.responseArrived)
@@ -208,9 +223,10 @@ Result<std::string> GeminiClient::doRequest(const std::string& url, const std::s
     }
 
     if (!decoded || !decoded->error)
-        return failWith("AI engine HTTP error " + std::to_string(status) + ": " + exchange.body);
+        return failWith("AI engine HTTP error " + std::to_string(status) + ": " + shortenForMessage(exchange.body, maxQuotedBodyBytes));
     const GeminiError& error = *decoded->error;
-    return failWith("AI engine API error [" + std::to_string(error.code) + " " + error.status + "]: " + error.message);
+    return failWith("AI engine API error [" + std::to_string(error.code) + " " + shortenForMessage(error.status, maxQuotedBodyBytes) + "]: "
+        + shortenForMessage(error.message, maxQuotedBodyBytes));
 }
 
 } // namespace kestrova::ai

@@ -3,6 +3,7 @@
 #include "core/text.hpp"
 
 #include <exception>
+#include <memory>
 #include <thread>
 
 namespace kestrova::bridge {
@@ -72,9 +73,20 @@ Settlement Dispatcher::invoke(std::string_view name, std::string_view argumentsJ
 
 void Dispatcher::dispatch(std::string name, std::string argumentsJson, std::function<void(Settlement)> settle) const
 {
-    std::thread([this, name = std::move(name), argumentsJson = std::move(argumentsJson), settle = std::move(settle)] {
-        settle(invoke(name, argumentsJson));
-    }).detach();
+    // Shared so that the call can still be settled when starting its task fails
+    // after the task took its copy.
+    auto sharedSettle = std::make_shared<std::function<void(Settlement)>>(std::move(settle));
+    auto task = [this, name, argumentsJson = std::move(argumentsJson), sharedSettle] {
+        (*sharedSettle)(invoke(name, argumentsJson));
+    };
+    try {
+        if (m_startTask)
+            m_startTask(std::move(task));
+        else
+            std::thread(std::move(task)).detach();
+    } catch (const std::exception& error) {
+        (*sharedSettle)(reject(name + ": cannot start the operation: " + error.what()));
+    }
 }
 
 } // namespace kestrova::bridge

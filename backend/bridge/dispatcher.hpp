@@ -46,7 +46,14 @@ public:
 
     // Runs the call on a task of its own and hands the outcome to `settle` on
     // that task. Calls overlap and settle in the order they finish.
+    // When no task can be started (the system is out of threads), the call is
+    // rejected with a text on the calling thread instead.
     void dispatch(std::string name, std::string argumentsJson, std::function<void(Settlement)> settle) const;
+
+    // Starts a task; throws std::system_error when it cannot. The default runs
+    // each task on a detached thread; tests swap in one that fails.
+    using TaskStarter = std::function<void(std::function<void()> task)>;
+    void setTaskStarter(TaskStarter starter) { m_startTask = std::move(starter); }
 
 private:
     struct Entry {
@@ -54,6 +61,7 @@ private:
         Handler handler;
     };
     std::map<std::string, Entry, std::less<>> m_entries;
+    TaskStarter m_startTask;
 };
 
 namespace detail {

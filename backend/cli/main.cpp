@@ -11,6 +11,7 @@
 #include "app/bind_operations.hpp"
 #include "bridge/dispatcher.hpp"
 #include "cli/generate_command.hpp"
+#include "platform/process_hardening.hpp"
 
 #include <iostream>
 #include <string>
@@ -57,6 +58,7 @@ int listOperations()
 
 int main(int argc, char** argv)
 {
+    kestrova::platform::protectProcessMemory();
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "--help" || command == "-h") {
         std::cout << kUsage;

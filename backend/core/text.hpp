@@ -28,6 +28,10 @@ struct DecodedCodePoint {
 };
 DecodedCodePoint decodeUtf8At(std::string_view text, std::size_t pos);
 
+// The beginning of a long text, for quoting in a message: at most `maxBytes`
+// bytes, cut before a UTF-8 sequence, followed by a note of how much was left out.
+std::string shortenForMessage(std::string_view text, std::size_t maxBytes);
+
 // Replaces every occurrence of `from` by `to`.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 

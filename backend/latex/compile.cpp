@@ -1,14 +1,17 @@
 #include "latex/compile.hpp"
 
 #include "core/file_io.hpp"
+#include "core/scratch_folder.hpp"
 #include "core/text.hpp"
 #include "latex/discovery/pdflatex_discovery.hpp"
 #include "latex/prepare.hpp"
+#include "latex/sandbox.hpp"
 #include "platform/environment.hpp"
 #include "platform/process_runner.hpp"
 
 #include <array>
 #include <charconv>
+#include <csignal>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +23,8 @@ namespace {
 
 constexpr std::size_t maxDigestLines = 5;
 constexpr std::size_t outputTailBytes = 800;
+// A failed run's log is read from its end: pdflatex stops at the error.
+constexpr std::size_t maxLogBytes = 1u << 20;
 constexpr auto defaultTimeLimit = std::chrono::seconds(60);
 
 constexpr std::array<std::string_view, 7> auxiliarySuffixes {
@@ -31,12 +36,6 @@ bool endsWithTex(std::string_view path)
     return path.ends_with(".tex");
 }
 
-bool exists(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0;
-}
-
 std::string outputTail(std::string_view output)
 {
     if (output.size() > outputTailBytes)
@@ -44,24 +43,52 @@ std::string outputTail(std::string_view output)
     return std::string(output);
 }
 
-// One pdflatex run over a source that a model wrote: no shell escape, and
-// kpathsea's paranoid mode, so the document can neither run commands nor read
-// or write files outside its own folder.
-platform::ProcessRequest pdflatexRun(const std::string& pdflatex, const std::string& texPath, std::chrono::seconds limit)
-{
-    const std::filesystem::path path(texPath);
-    platform::ProcessRequest request;
-    request.program = pdflatex;
-    request.arguments = { "-no-shell-escape", "-interaction=nonstopmode", "-halt-on-error", path.filename().string() };
-    request.workingDirectory = path.parent_path().string();
-    request.extraEnvironment = { { "openin_any", "p" }, { "openout_any", "p" } };
-    request.timeLimit = limit;
-    return request;
-}
-
 CompileResult compileFailure(std::string text)
 {
     return CompileResult { false, {}, std::move(text) };
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+}
+
+// A private folder holding a copy of the prepared document and of the photo
+// copy beside it: pdflatex works there and never sees the output folder.
+Result<ScratchFolder> prepareScratchFolder(const std::string& texPath, const std::string& photoPath)
+{
+    auto scratch = ScratchFolder::create("kestrova-compile");
+    if (!scratch)
+        return fail(scratch.error());
+    const std::filesystem::path texFile(texPath);
+    if (auto copied = copyFile(texPath, (std::filesystem::path(scratch->path()) / texFile.filename()).string()); !copied)
+        return fail(copied.error());
+    if (!photoPath.empty()) {
+        const auto photoName = photoCopyName(photoPath);
+        const auto photoCopy = (texFile.parent_path() / photoName).string();
+        if (isRegularFile(photoCopy)) {
+            if (auto copied = copyFile(photoCopy, (std::filesystem::path(scratch->path()) / photoName).string()); !copied)
+                return fail(copied.error());
+        }
+    }
+    return scratch;
+}
+
+// Why the sandbox stopped a run, or empty when the run ended by itself.
+std::string stoppedRunText(const platform::ProcessOutcome& outcome, std::chrono::seconds limit)
+{
+    if (outcome.timedOut)
+        return "pdflatex timed out after " + std::to_string(limit.count()) + " s and was stopped";
+    if (outcome.folderLimitExceeded)
+        return "pdflatex was stopped: the files it wrote passed the limit of 256 MiB";
+    if (outcome.exitStatus == 128 + SIGXFSZ)
+        return "pdflatex was stopped: a file it wrote passed the limit of 64 MiB";
+    if (outcome.exitStatus == 128 + SIGXCPU)
+        return "pdflatex was stopped: it used more processor time than allowed";
+    if (outcome.exitStatus == 128 + SIGKILL)
+        return "pdflatex was stopped by the system (time or memory limit)";
+    return {};
 }
 
 } // namespace
@@ -103,34 +130,43 @@ CompileResult Compile(const std::string& givenPath, const std::string& photoPath
     if (auto sanitized = sanitize(texPath); !sanitized)
         return compileFailure("Sanitization error: " + sanitized.error().text);
 
-    const auto stem = texStem(texPath);
+    // A PDF left by an earlier attempt or generation must never pass for
+    // this attempt's result.
+    const auto pdfPath = texStem(texPath) + ".pdf";
+    ::unlink(pdfPath.c_str());
+
+    auto scratch = prepareScratchFolder(texPath, photoPath);
+    if (!scratch)
+        return compileFailure("Compilation error: " + scratch.error().text);
+    const auto texName = std::filesystem::path(texPath).filename().string();
+    const auto scratchTex = (std::filesystem::path(scratch->path()) / texName).string();
+    const auto scratchPdf = texStem(scratchTex) + ".pdf";
+
     const auto limit = compileTimeLimit();
-    std::string output;
     for (int run = 1; run <= 2; ++run) {
-        auto outcome = platform::runProcess(pdflatexRun(*pdflatex, texPath, limit));
-        if (!outcome) {
-            // Not started: the next run is tried all the same, and without a
-            // PDF the digest falls back on this text.
-            output = outcome.error().text;
-            continue;
-        }
-        output = std::move(outcome->output);
-        if (outcome->timedOut) {
-            // A killed run can leave a PDF cut short; it is no success.
-            ::unlink((stem + ".pdf").c_str());
-            const auto stopped = "pdflatex timed out after " + std::to_string(limit.count()) + " s and was stopped";
-            return compileFailure(output.empty() ? stopped : outputTail(output) + "\n" + stopped);
+        auto outcome = platform::runProcess(sandboxedPdflatexRun(*pdflatex, scratch->path(), texName, limit));
+        if (!outcome)
+            return compileFailure(outcome.error().text);
+        if (const auto stopped = stoppedRunText(*outcome, limit); !stopped.empty())
+            return compileFailure(outcome->output.empty() ? stopped : outputTail(outcome->output) + "\n" + stopped);
+        // A run that stopped at an error is not repeated: the second run
+        // would only meet the same error.
+        if (outcome->exitStatus != 0 || run == 2) {
+            if (outcome->exitStatus == 0 && isRegularFile(scratchPdf))
+                break;
+            return compileFailure(extractLatexError(scratchTex, outcome->output));
         }
     }
 
-    if (exists(stem + ".pdf"))
-        return CompileResult { true, stem + ".pdf", {} };
-    return compileFailure(extractLatexError(texPath, output));
+    // Only the PDF leaves the scratch folder; the log and auxiliary files go with it.
+    if (auto copied = copyFile(scratchPdf, pdfPath); !copied)
+        return compileFailure("Compilation error: " + copied.error().text);
+    return CompileResult { true, pdfPath, {} };
 }
 
 std::string extractLatexError(const std::string& texPath, std::string_view output)
 {
-    const auto log = readWholeFile(texStem(texPath) + ".log");
+    const auto log = readFileTail(texStem(texPath) + ".log", maxLogBytes);
     if (!log)
         return std::string(output);
 

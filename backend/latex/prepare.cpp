@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -29,6 +30,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> typograph
     { "\u2022", "\\textbullet{}" },
     { "\u2026", "\\ldots{}" },
 } };
+
+// A photo larger than this is not copied: a portrait is a few MiB at most.
+constexpr std::uintmax_t maxPhotoBytes = 32u << 20;
 
 bool isRemovedControl(unsigned char byte)
 {
@@ -62,14 +66,27 @@ struct FileDescriptor {
 
 std::string photoCopyName(std::string_view photoPath)
 {
+    // The name goes into the document as the argument of \cvphoto, so only a
+    // plain extension of ASCII letters and digits is kept, lower-cased.
+    constexpr std::size_t maxExtensionLength = 5;
     const auto slash = photoPath.find_last_of("/\\");
     const auto lastElement = slash == std::string_view::npos ? photoPath : photoPath.substr(slash + 1);
     const auto dot = lastElement.rfind('.');
-    std::string extension = dot == std::string_view::npos ? std::string() : std::string(lastElement.substr(dot));
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return "cv_photo_profile" + extension;
+    if (dot == std::string_view::npos)
+        return "cv_photo_profile";
+    const auto extension = lastElement.substr(dot + 1);
+    if (extension.empty() || extension.size() > maxExtensionLength)
+        return "cv_photo_profile";
+    std::string lowered = ".";
+    for (const char c : extension) {
+        if (c >= 'A' && c <= 'Z')
+            lowered += static_cast<char>(c - 'A' + 'a');
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            lowered += c;
+        else
+            return "cv_photo_profile";
+    }
+    return "cv_photo_profile" + lowered;
 }
 
 Status removePlaceholder(const std::string& texPath)
@@ -117,22 +134,23 @@ Status sanitize(const std::string& texPath)
 
 Status copyFile(const std::string& source, const std::string& destination)
 {
-    FileDescriptor in { ::open(source.c_str(), O_RDONLY | O_CLOEXEC) };
-    if (in.fd < 0)
-        return fail("open " + source + ": " + systemErrorText(errno));
+    const auto opened = openRegularFile(source);
+    if (!opened)
+        return fail(opened.error());
+    FileDescriptor in { *opened };
 
     // The photo may be the copy a previous generation left in the output
-    // folder: truncating the destination would then empty the source.
+    // folder; the copy is then already in place.
     struct stat sourceStatus;
     struct stat destinationStatus;
-    if (::fstat(in.fd, &sourceStatus) == 0 && ::stat(destination.c_str(), &destinationStatus) == 0
+    if (::fstat(in.fd, &sourceStatus) == 0 && ::lstat(destination.c_str(), &destinationStatus) == 0
         && sourceStatus.st_dev == destinationStatus.st_dev && sourceStatus.st_ino == destinationStatus.st_ino)
         return {};
 
-    FileDescriptor out { ::open(destination.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) };
-    if (out.fd < 0)
-        return fail("open " + destination + ": " + systemErrorText(errno));
-
+    auto out = TemporaryFile::createBeside(destination, 0666);
+    if (!out)
+        return fail(out.error());
+    std::uintmax_t copied = 0;
     char buffer[65536];
     while (true) {
         const ssize_t got = ::read(in.fd, buffer, sizeof buffer);
@@ -141,16 +159,12 @@ Status copyFile(const std::string& source, const std::string& destination)
         if (got < 0)
             return fail("read " + source + ": " + systemErrorText(errno));
         if (got == 0)
-            return {};
-        ssize_t written = 0;
-        while (written < got) {
-            const ssize_t put = ::write(out.fd, buffer + written, static_cast<std::size_t>(got - written));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0)
-                return fail("write " + destination + ": " + systemErrorText(errno));
-            written += put;
-        }
+            return out->commit();
+        copied += static_cast<std::uintmax_t>(got);
+        if (copied > maxPhotoBytes)
+            return fail("read " + source + ": file is larger than the limit of " + std::to_string(maxPhotoBytes) + " bytes");
+        if (auto written = writeAll(out->descriptor(), std::string_view(buffer, static_cast<std::size_t>(got))); !written)
+            return fail("write " + destination + ": " + written.error().text);
     }
 }
 

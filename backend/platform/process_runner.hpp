@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error.hpp"
+#include "platform/confinement.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -21,6 +22,14 @@ struct ProcessRequest {
     std::string workingDirectory;
     // Added to (or replacing in) a copy of the caller's environment.
     std::vector<std::pair<std::string, std::string>> extraEnvironment;
+    // With OnlyGiven the child's environment is extraEnvironment alone.
+    enum class Environment { Inherited, OnlyGiven };
+    Environment environment = Environment::Inherited;
+    // When set, the child runs confined (see confinement.hpp) in a session of
+    // its own; the program must then be an absolute path.
+    std::optional<Confinement> confinement;
+    // The confinement's kind; empty means availableConfinement().
+    std::optional<ConfinementKind> confinementKind;
     // When set, the child and everything it started in its process group are
     // killed once the limit has passed.
     std::optional<std::chrono::milliseconds> timeLimit;
@@ -35,6 +44,9 @@ struct ProcessOutcome {
     int exitStatus = 0;
     // True when the child was killed because it passed its time limit.
     bool timedOut = false;
+    // True when a confined child was killed because the files it wrote passed
+    // the confinement's folder limit.
+    bool folderLimitExceeded = false;
 };
 
 // Starts the program with no shell, standard input from /dev/null and

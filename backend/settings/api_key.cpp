@@ -58,6 +58,13 @@ Result<std::string> normalizeAPIKey(std::string_view typed)
         return fail("API key cannot be empty");
     if (key.size() < kMinimumKeyBytes)
         return fail("clé API invalide — elle doit faire au moins 20 caractères");
+    // A key is one line of printable text; a line break or a null byte would
+    // be cut by the key store or break the request's header.
+    for (const char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return fail("API key cannot contain line breaks, tabs, null bytes or other control characters");
+    }
     return std::string(key);
 }
 

@@ -4,6 +4,8 @@
 #include "shell/main_thread_gtk.hpp"
 #include "shell/page_origin.hpp"
 
+#include <sys/random.h>
+
 namespace kestrova::shell {
 
 namespace {
@@ -14,6 +16,8 @@ constexpr const char* handlerName = "kestrova";
 struct BridgeState {
     WebKitWebView* view;
     const bridge::Dispatcher* dispatcher;
+    // Known to the script in the page's main frame only.
+    std::string token;
 };
 
 // Settles one call. The reply and the context that make the answer's value
@@ -40,19 +44,22 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
     webkit_script_message_reply_ref(reply);
 
-    const char* uri = webkit_web_view_get_uri(state->view);
-    if (!uri || !isPageAddress(uri)) {
-        settle(reply, context, false, "calls are accepted only from the application's own page");
-        return TRUE;
-    }
-
     std::string operation;
     std::string arguments;
     {
         char* json = jsc_value_to_json(message, 0);
         const Json call = Json::parse(json ? json : "", nullptr, false);
         g_free(json);
-        if (call.is_object() && call.contains("op") && call["op"].is_string() && call.contains("args")
+        // The token lives only in the closure of the script injected into the
+        // page's main frame: a message without it comes from another frame.
+        const char* uri = webkit_web_view_get_uri(state->view);
+        const bool fromPage = uri && isPageAddress(uri) && call.is_object() && call.contains("token")
+            && call["token"].is_string() && call["token"].get<std::string>() == state->token;
+        if (!fromPage) {
+            settle(reply, context, false, "calls are accepted only from the application's own page");
+            return TRUE;
+        }
+        if (call.contains("op") && call["op"].is_string() && call.contains("args")
             && call["args"].is_array()) {
             operation = call["op"].get<std::string>();
             arguments = dumpJson(call["args"]);
@@ -73,7 +80,25 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
 
 } // namespace
 
-std::string bridgeScript(const std::vector<std::string>& operationNames)
+std::string bridgeToken()
+{
+    unsigned char bytes[16];
+    std::size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (got > 0)
+            filled += static_cast<std::size_t>(got);
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string token;
+    for (const unsigned char byte : bytes) {
+        token += hex[byte >> 4];
+        token += hex[byte & 0x0F];
+    }
+    return token;
+}
+
+std::string bridgeScript(const std::vector<std::string>& operationNames, const std::string& token)
 {
     return R"JS((() => {
   "use strict";
@@ -81,8 +106,9 @@ std::string bridgeScript(const std::vector<std::string>& operationNames)
         + std::string(handlerName) + R"JS(;
   const operations = Object.freeze()JS"
         + dumpJson(Json(operationNames)) + R"JS();
+  const token = )JS" + dumpJson(Json(token)) + R"JS(;
   const call = (op, args) =>
-    channel.postMessage({ op, args }).then((answer) => {
+    channel.postMessage({ op, args, token }).then((answer) => {
       if (answer && answer.ok === true) return answer.value;
       throw answer && typeof answer.error === "string" ? answer.error : "malformed answer from the backend";
     }, (reason) => {
@@ -100,7 +126,8 @@ std::string bridgeScript(const std::vector<std::string>& operationNames)
 
 void installBridge(WebKitUserContentManager* manager, WebKitWebView* view, const bridge::Dispatcher& dispatcher)
 {
-    const std::string source = bridgeScript(dispatcher.operationNames());
+    const std::string token = bridgeToken();
+    const std::string source = bridgeScript(dispatcher.operationNames(), token);
     const gchar* const allowList[] = { "kestrova://app/*", nullptr };
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
@@ -108,7 +135,7 @@ void installBridge(WebKitUserContentManager* manager, WebKitWebView* view, const
     webkit_user_script_unref(script);
 
     // Lives as long as the window, that is, as long as the process.
-    auto* state = new BridgeState { view, &dispatcher };
+    auto* state = new BridgeState { view, &dispatcher, token };
     const std::string signal = std::string("script-message-with-reply-received::") + handlerName;
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(onMessage), state);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, handlerName, nullptr);

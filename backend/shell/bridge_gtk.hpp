@@ -11,13 +11,17 @@ namespace kestrova::shell {
 
 // The script injected at document start into the page's top frame: it defines
 // window.kestrova.App.<Operation>(...args) for each name, each returning a
-// promise, and window.kestrova.operations, the list of names.
-std::string bridgeScript(const std::vector<std::string>& operationNames);
+// promise, and window.kestrova.operations, the list of names. Every message
+// carries `token`, which only this script knows.
+std::string bridgeScript(const std::vector<std::string>& operationNames, const std::string& token);
+
+// A fresh random token for one run of the program.
+std::string bridgeToken();
 
 // Connects the page of `view` to the dispatcher: injects the script and
 // answers its messages. Each call runs through Dispatcher::dispatch on a task
-// of its own and is answered on the main thread. Messages from any other
-// origin than the page's own are refused.
+// of its own and is answered on the main thread. Messages that do not come
+// from the main frame of the page's own origin are refused.
 void installBridge(WebKitUserContentManager* manager, WebKitWebView* view, const bridge::Dispatcher& dispatcher);
 
 } // namespace kestrova::shell

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/bind_operations.hpp"
+#include "platform/process_hardening.hpp"
 #include "bridge/dispatcher.hpp"
 #include "shell/shell_context_gtk.hpp"
 #include "settings/paths.hpp"
@@ -18,6 +19,7 @@
 int main(int argc, char** argv)
 {
     using namespace kestrova;
+    platform::protectProcessMemory();
 
     // The one accepted argument lets WebKitWebDriver drive the window in tests.
     shell::Automation automation = shell::Automation::Off;

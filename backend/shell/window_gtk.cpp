@@ -53,14 +53,24 @@ GList* loadIcons()
     });
 }
 
-// Only the page's own addresses load in the view. about:blank and about:srcdoc
-// are the empty documents a frame starts with and belong to the page's origin.
-bool mayLoad(std::string_view uri) { return isPageAddress(uri) || uri == "about:blank" || uri == "about:srcdoc"; }
+// Only the page's own addresses load in the view. The page has no frames
+// (its policy forbids them), so every navigation is the main frame's, and an
+// empty document such as about:blank would leave the window without its page.
+bool mayLoad(std::string_view uri) { return isPageAddress(uri); }
 
 // Addresses that may be handed to the user's browser: web pages and mail.
 bool mayOpenOutside(std::string_view uri)
 {
     return uri.starts_with("https://") || uri.starts_with("http://") || uri.starts_with("mailto:");
+}
+
+// Whatever takes the main frame away from the page without a policy decision
+// (a failed load's error page, a history entry), the page is loaded again.
+void onUriChanged(WebKitWebView* view, GParamSpec*, gpointer)
+{
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && *uri && !isPageAddress(uri))
+        webkit_web_view_load_uri(view, pageAddress);
 }
 
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
@@ -287,6 +297,7 @@ MainWindow::MainWindow(const WindowOptions& options, const bridge::Dispatcher& d
     g_signal_connect(m_view, "notify::zoom-level", G_CALLBACK(onZoomChanged), nullptr);
     g_signal_connect(m_view, "context-menu", G_CALLBACK(onContextMenu), nullptr);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
+    g_signal_connect(m_view, "notify::uri", G_CALLBACK(onUriChanged), nullptr);
     g_signal_connect(m_view, "create", G_CALLBACK(onCreate), nullptr);
     g_signal_connect(m_view, "close", G_CALLBACK(onViewClose), m_window);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(onLoadChanged), this);

@@ -338,3 +338,35 @@ TEST_F(GeminiClientTest, OneClientServesSeveralCallsAtOnce)
         prompts.insert(Json::parse(request.body)["contents"][0]["parts"][0]["text"].get<std::string>());
     EXPECT_EQ(prompts, (std::set<std::string> { "prompt 0", "prompt 1", "prompt 2", "prompt 3" }));
 }
+
+TEST_F(GeminiClientTest, RepliesAreBoundedAndNeverAskedCompressed)
+{
+    const std::string longMessage(50'000, 'x');
+    struct Case {
+        const char* name;
+        FakeReply answer;
+        std::string expectedStart;
+        std::size_t maxLength;
+    };
+    const Case cases[] = {
+        { "a body past the cap", reply(200, std::string(17u << 20, ' ')),
+            "failed to read AI engine response: the reply is larger than 16 MiB", 200 },
+        { "an error page past the cap", reply(500, std::string(20u << 20, '<'), "text/html"),
+            "failed to read AI engine response: the reply is larger than 16 MiB", 200 },
+        { "a long error page", reply(502, std::string(100'000, '<'), "text/html"),
+            "AI engine HTTP error 502: <<<", 2'100 },
+        { "a long error message", reply(500, R"({"error":{"code":500,"status":"INTERNAL","message":")" + longMessage + "\"}}"),
+            "AI engine API error [500 INTERNAL]: xxx", 2'100 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = generate({ c.answer });
+        const auto text = errorText(result);
+        EXPECT_TRUE(text.starts_with(c.expectedStart)) << text.substr(0, 200);
+        EXPECT_LE(text.size(), c.maxLength);
+        if (text.size() > 200)
+            EXPECT_NE(text.find("more bytes cut]"), std::string::npos) << text.substr(text.size() - 100);
+    }
+    for (const auto& request : fake->requests())
+        EXPECT_EQ(request.header("Accept-Encoding"), "");
+}

@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 using namespace kestrova;
@@ -119,4 +120,17 @@ TEST(Dispatcher, KeepsWorkingAfterFaults)
     const auto after = dispatcher.invoke("Echo", R"(["still here"])");
     EXPECT_TRUE(after.resolved);
     EXPECT_EQ(after.payload, R"("still here")");
+}
+
+TEST(Dispatcher, RejectsWhenNoTaskCanStart)
+{
+    auto dispatcher = makeDispatcher();
+    dispatcher.setTaskStarter([](std::function<void()>) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    std::vector<Settlement> settlements;
+    dispatcher.dispatch("Echo", R"(["hi"])", [&](Settlement s) { settlements.push_back(std::move(s)); });
+    ASSERT_EQ(settlements.size(), 1u);
+    EXPECT_FALSE(settlements[0].resolved);
+    EXPECT_TRUE(settlements[0].payload.starts_with("Echo: cannot start the operation: ")) << settlements[0].payload;
 }

@@ -54,3 +54,23 @@ TEST(Text, ReplaceAll)
     EXPECT_EQ(replaceAll("aaa", "aa", "b"), "ba");
     EXPECT_EQ(replaceAll("abc", "", "x"), "abc");
 }
+
+TEST(Text, ShortenForMessageKeepsTheBeginningWholeCharacters)
+{
+    struct Case {
+        std::string text;
+        std::size_t max;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "short", 10, "short" },
+        { "exactly10!", 10, "exactly10!" },
+        { "abcdefghijkl", 10, "abcdefghij … [2 more bytes cut]" },
+        // "é" is two bytes; a cut inside it steps back before it.
+        { "abcdefghi\xC3\xA9xyz", 10, "abcdefghi … [5 more bytes cut]" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(kestrova::shortenForMessage(c.text, c.max), c.expected);
+    }
+}

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <sys/stat.h>
+
 namespace kestrova::latex {
 namespace {
 
@@ -13,7 +17,7 @@ using testing::readFile;
 using testing::tinyPng;
 using testing::writeFile;
 
-TEST(PhotoCopyName, TakesTheLastElementsExtensionInLowerCase)
+TEST(PhotoCopyName, KeepsOnlyAPlainExtensionInLowerCase)
 {
     struct Case {
         std::string photo;
@@ -26,7 +30,16 @@ TEST(PhotoCopyName, TakesTheLastElementsExtensionInLowerCase)
         { "D:\\pics.old\\portrait", "cv_photo_profile" },
         { "portrait.tar.Gz", "cv_photo_profile.gz" },
         { "/x/.hidden", "cv_photo_profile.hidden" },
-        { "/x/trailing.", "cv_photo_profile." },
+        { "/x/photo.jpeg2", "cv_photo_profile.jpeg2" },
+        // The name is pasted into \cvphoto{...}: anything but ASCII letters
+        // and digits, or a longer extension, gives no extension at all.
+        { "/x/trailing.", "cv_photo_profile" },
+        { "/x/me.jpg}\\input{/etc/passwd", "cv_photo_profile" },
+        { "/x/me.p}ng", "cv_photo_profile" },
+        { "/x/me.j%g", "cv_photo_profile" },
+        { "/x/me.jp g", "cv_photo_profile" },
+        { "/x/me.\xC3\xA9png", "cv_photo_profile" },
+        { "/x/me.toolong", "cv_photo_profile" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.photo);
@@ -128,6 +141,25 @@ TEST(InjectPhoto, ReplacesTheCopyOfAnEarlierGeneration)
     ASSERT_TRUE(injectPhoto(tex, dir / "new/me.png"));
 
     EXPECT_EQ(readFile(dir / "cv_photo_profile.png"), tinyPng());
+}
+
+TEST(InjectPhoto, SpecialFilesAreNotCopied)
+{
+    TempDir dir;
+    const auto tex = dir / "cv.tex";
+    const auto fifo = dir / "photo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string photo : { fifo, std::string("/dev/zero") }) {
+        SCOPED_TRACE(photo);
+        writeFile(tex, "%% PHOTO_PLACEHOLDER\n");
+        // A FIFO without a writer, or an endless device, must neither block
+        // nor fill the folder: the photo is dropped like a missing one.
+        auto done = std::async(std::launch::async, [&] { return injectPhoto(tex, photo); });
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_TRUE(done.get());
+        EXPECT_EQ(readFile(tex), "\n");
+        EXPECT_EQ(test::listTree(dir.path()), (std::vector<std::string> { "cv.tex", "photo.png" }));
+    }
 }
 
 TEST(Preparation, UnreadableTexFileIsReported)

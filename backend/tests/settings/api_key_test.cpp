@@ -104,6 +104,8 @@ TEST_F(KeySettingsTest, SaveChecksTrimsStoresAndActivatesTheKey)
     const std::string twenty = "AIzaSyA-0123456789xy";
     ASSERT_EQ(nineteen.size(), 19u);
     const std::string tooShort = "clé API invalide — elle doit faire au moins 20 caractères";
+    const std::string controlCharacters
+        = "API key cannot contain line breaks, tabs, null bytes or other control characters";
     const Case cases[] = {
         { "empty", "", "", "API key cannot be empty" },
         { "white space only", " \t\r\n", "", "API key cannot be empty" },
@@ -114,6 +116,13 @@ TEST_F(KeySettingsTest, SaveChecksTrimsStoresAndActivatesTheKey)
         { "surrounding white space is not stored", "\u00A0 " + twenty + "\t\r\n", twenty, "" },
         { "a byte-order mark is not white space", "\xEF\xBB\xBF" + nineteen.substr(2), "\xEF\xBB\xBF" + nineteen.substr(2), "" },
         { "39-byte key", "AIzaSyB" + std::string(28, 'k') + "WXYZ", "AIzaSyB" + std::string(28, 'k') + "WXYZ", "" },
+        // The key store would keep only what comes before a null byte, and a
+        // line break would end the request's header early.
+        { "inner null byte", twenty + std::string(1, '\0') + "tail", "", controlCharacters },
+        { "inner line feed", twenty + "\nsecond", "", controlCharacters },
+        { "inner carriage return", "AIza\r" + twenty, "", controlCharacters },
+        { "inner tab", twenty + "\tX", "", controlCharacters },
+        { "delete character", twenty + "\x7F" + "X", "", controlCharacters },
     };
     const std::string previous = "previous-key-0123456789";
     for (const auto& c : cases) {
