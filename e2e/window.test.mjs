@@ -215,12 +215,20 @@ describe('the Kestrova window', () => {
     }
   });
 
-  it('rejects an unknown operation sent straight to the channel', async () => {
-    const answer = await session.executeAsync(`
-      const done = arguments[0];
-      window.webkit.messageHandlers.kestrova.postMessage({ op: 'Nope', args: [] })
-        .then((value) => done({ value }), (reason) => done({ reason: String(reason) }));`);
-    assert.deepEqual(answer, { value: { ok: false, error: "unknown operation 'Nope'" } });
+  it('refuses messages that do not come from its own bridge script', async () => {
+    // Only the script injected into the main frame knows the token; anything
+    // else that reaches the channel (another frame, a forged message) is refused.
+    for (const message of [
+      "{ op: 'GetStatus', args: [] }",
+      "{ op: 'GetStatus', args: [], token: 'guessed' }",
+      "{ op: 'Nope', args: [] }",
+    ]) {
+      const answer = await session.executeAsync(`
+        const done = arguments[0];
+        window.webkit.messageHandlers.kestrova.postMessage(${message})
+          .then((value) => done({ value }), (reason) => done({ reason: String(reason) }));`);
+      assert.deepEqual(answer, { value: { ok: false, error: "calls are accepted only from the application's own page" } }, message);
+    }
   });
 
   it('stays on its own origin', async () => {
@@ -230,6 +238,9 @@ describe('the Kestrova window', () => {
       `window.location = 'https://example.com/'`,
       // Another host under the page's scheme is another origin.
       `window.location = 'kestrova://elsewhere/'`,
+      // An empty document would take the page and its bridge away for good.
+      `window.location = 'about:blank'`,
+      `window.location = 'about:srcdoc'`,
       `const a = document.createElement('a'); a.href = ${JSON.stringify(outside.address + '/link')};
        document.body.appendChild(a); a.click(); a.remove();`,
       `const f = document.createElement('iframe'); f.src = ${JSON.stringify(outside.address + '/frame')};

@@ -118,6 +118,14 @@ GeminiClient::GeminiClient(std::string apiKey, Options options)
 
 Result<std::string> GeminiClient::GenerateLatex(std::string_view prompt) const
 {
+    auto reply = Complete(prompt);
+    if (!reply)
+        return fail(reply.error());
+    return extractLatexBlock(reply->text);
+}
+
+Result<ModelReply> GeminiClient::Complete(std::string_view prompt) const
+{
     if (m_apiKey.empty())
         return fail("API key missing — configure it in the Settings tab");
 
@@ -128,9 +136,9 @@ Result<std::string> GeminiClient::GenerateLatex(std::string_view prompt) const
     // The key travels in the x-goog-api-key header that doRequest adds, never
     // in the address, so no address quoted anywhere can reveal it.
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
-        auto reply = doRequest(m_baseURL, *body);
+        auto reply = exchange(m_baseURL, *body);
         if (reply)
-            return extractLatexBlock(*reply);
+            return reply;
         if (!isRetryable(reply.error().text))
             return fail(reply.error());
         m_pause(std::chrono::seconds(attempt * 10 + 35));
@@ -140,6 +148,14 @@ Result<std::string> GeminiClient::GenerateLatex(std::string_view prompt) const
 }
 
 Result<std::string> GeminiClient::doRequest(const std::string& url, const std::string& body) const
+{
+    auto reply = exchange(url, body);
+    if (!reply)
+        return fail(reply.error());
+    return std::move(reply->text);
+}
+
+Result<ModelReply> GeminiClient::exchange(const std::string& url, const std::string& body) const
 {
     // Every text that leaves this function passes through here: the key is
     // masked wherever a description from outside might quote it.
@@ -219,7 +235,7 @@ Result<std::string> GeminiClient::doRequest(const std::string& url, const std::s
         const auto& candidates = decoded->candidates;
         if (candidates.empty() || candidates.front().content.parts.empty())
             return failWith("empty AI engine response — model returned no candidates");
-        return candidates.front().content.parts.front().text;
+        return ModelReply { candidates.front().content.parts.front().text, candidates.front().finishReason };
     }
 
     if (!decoded || !decoded->error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/ai_client.hpp"
 #include "core/error.hpp"
 
 #include <chrono>
@@ -11,7 +12,7 @@ namespace kestrova::ai {
 
 // Client of the hosted model's generateContent method, built from one API key.
 // Read-only after construction; several calls may run on it at once.
-class GeminiClient {
+class GeminiClient : public AiClient {
 public:
     // Pauses the calling thread between rate-limited attempts. Tests inject a
     // recorder; the product waits the real time.
@@ -34,6 +35,9 @@ public:
     // LaTeX document cut out of the reply.
     Result<std::string> GenerateLatex(std::string_view prompt) const;
 
+    // The same attempts, giving the reply whole with its finish reason.
+    Result<ModelReply> Complete(std::string_view prompt) const override;
+
     // One exchange with the service: the text of the first part of the first candidate.
     Result<std::string> doRequest(const std::string& url, const std::string& body) const;
 
@@ -41,6 +45,9 @@ public:
     const std::string& baseURL() const { return m_baseURL; }
 
 private:
+    // One exchange: the first part's text and the first candidate's finish reason.
+    Result<ModelReply> exchange(const std::string& url, const std::string& body) const;
+
     std::string m_apiKey;
     std::string m_baseURL;
     std::chrono::milliseconds m_timeout;

@@ -21,7 +21,7 @@ struct GeminiContent {
 
 struct GeminiCandidate {
     GeminiContent content;
-    // Kept for completeness; a candidate cut short is taken like a finished one.
+    // Why the model stopped ("STOP", "MAX_TOKENS", …); passed on with the reply.
     std::string finishReason;
 };
 

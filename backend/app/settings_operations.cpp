@@ -2,6 +2,7 @@
 
 #include "ai/gemini_client.hpp"
 #include "latex/discovery/pdflatex_discovery.hpp"
+#include "latex/sandbox.hpp"
 #include "platform/secret_store.hpp"
 #include "settings/api_key.hpp"
 
@@ -39,6 +40,7 @@ AppStatus App::GetStatus()
     status.APIReady = active.gemini && !active.apiKey.empty();
     status.LatexReady = findPdfLatex().has_value();
     status.APIKeyMask = settings::maskAPIKey(active.apiKey);
+    status.SandboxNote = latex::sandboxStatusNote();
     return status;
 }
 

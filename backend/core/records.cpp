@@ -95,6 +95,7 @@ void to_json(Json& json, const AppStatus& value)
     json["apiReady"] = value.APIReady;
     json["latexReady"] = value.LatexReady;
     json["apiKeyMask"] = value.APIKeyMask;
+    json["sandboxNote"] = value.SandboxNote;
 }
 
 void from_json(const Json& json, AppStatus& value)
@@ -103,6 +104,7 @@ void from_json(const Json& json, AppStatus& value)
     readBool(json, "apiReady", value.APIReady);
     readBool(json, "latexReady", value.LatexReady);
     readText(json, "apiKeyMask", value.APIKeyMask);
+    readText(json, "sandboxNote", value.SandboxNote);
 }
 
 std::string dumpJson(const Json& json)

@@ -34,6 +34,9 @@ struct AppStatus {
     bool APIReady = false;
     bool LatexReady = false;
     std::string APIKeyMask;
+    // Empty while LaTeX compiles inside its sandbox; otherwise one sentence
+    // saying what protection is missing on this system.
+    std::string SandboxNote;
 };
 
 // nlohmann's ordered_json keeps the keys in the order they are written.

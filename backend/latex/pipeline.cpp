@@ -144,6 +144,10 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
         return templateMissing(templateText.error().text);
 
     const bool photoWanted = request.WithPhoto && !request.PhotoPath.empty();
+    // The system would open the path only up to the byte: another file than
+    // the one the user chose.
+    if (photoWanted && request.PhotoPath.find('\0') != std::string::npos)
+        return failure("❌ The photo path holds a null byte");
     const auto photoPath = photoWanted ? request.PhotoPath : std::string();
 
     report("Asking the AI engine…");

@@ -45,7 +45,7 @@ TEST(Dispatcher, AnswersEachShapeOfOperation)
         { "Echo", R"(["hi"])", true, R"("hi")" },
         { "Fail", R"(["x"])", false, "failed: x" },
         { "Nothing", "[]", true, "null" },
-        { "Status", "[]", true, R"({"apiReady":true,"latexReady":false,"apiKeyMask":"abcd"})" },
+        { "Status", "[]", true, R"({"apiReady":true,"latexReady":false,"apiKeyMask":"abcd","sandboxNote":""})" },
         { "PhotoFlag", R"([{"userData":"x"}])", true, "false" },
         { "PhotoFlag", R"([{"withPhoto":true,"extra":1}])", true, "true" },
         { "Missing", "[]", false, "unknown operation 'Missing'" },

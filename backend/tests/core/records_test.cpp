@@ -10,7 +10,7 @@ TEST(Records, WrittenWithEveryKeyInOrder)
     EXPECT_EQ(dumpJson(Json(GenerateRequest {})),
         R"({"userData":"","instruction":"","goalJob":"","templateName":"","withPhoto":false,"photoPath":""})");
     EXPECT_EQ(dumpJson(Json(GenerateResult { true, "ok", "/out" })), R"({"success":true,"message":"ok","outputDir":"/out"})");
-    EXPECT_EQ(dumpJson(Json(AppStatus {})), R"({"apiReady":false,"latexReady":false,"apiKeyMask":""})");
+    EXPECT_EQ(dumpJson(Json(AppStatus {})), R"({"apiReady":false,"latexReady":false,"apiKeyMask":"","sandboxNote":""})");
 }
 
 TEST(Records, MissingKeysReadAsEmptyAndUnknownKeysAreIgnored)

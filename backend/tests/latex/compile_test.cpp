@@ -134,8 +134,9 @@ TEST(Compile, PreparesAndCompilesUnderEveryStemRule)
         EXPECT_NE(prepared.find("\n\\cvphoto{cv_photo_profile.png}\n"), std::string::npos) << prepared;
         EXPECT_NE(prepared.find("2019--2021 Lead\\ldots{}"), std::string::npos) << prepared;
         EXPECT_EQ(readFile(dir / "out folder/cv_photo_profile.png"), tinyPng());
-        // Compile itself removes nothing: the log stays until Cleanup.
-        EXPECT_TRUE(exists(dir / ("out folder/" + texStem(c.source) + ".log")));
+        // pdflatex works in a scratch folder: only the PDF comes back.
+        EXPECT_FALSE(exists(dir / ("out folder/" + texStem(c.source) + ".log")));
+        EXPECT_FALSE(exists(dir / ("out folder/" + texStem(c.source) + ".aux")));
     }
 }
 
@@ -154,7 +155,7 @@ TEST(Compile, FailureGivesTheLogDigestAndNoPdf)
         "l.6 Text \\PackageError{third}{third failed}{}\n"
         "!  ==> Fatal error occurred, no output PDF file produced!");
     EXPECT_FALSE(exists(dir / "cv.pdf"));
-    EXPECT_TRUE(exists(dir / "cv.log"));
+    EXPECT_FALSE(exists(dir / "cv.log"));
     // Without a photo the marker is gone from the prepared file.
     EXPECT_EQ(readFile(tex).find("PHOTO_PLACEHOLDER"), std::string::npos);
 }

@@ -29,7 +29,8 @@ TEST(PhotoCopyName, KeepsOnlyAPlainExtensionInLowerCase)
         { "/pics.old/portrait", "cv_photo_profile" },
         { "D:\\pics.old\\portrait", "cv_photo_profile" },
         { "portrait.tar.Gz", "cv_photo_profile.gz" },
-        { "/x/.hidden", "cv_photo_profile.hidden" },
+        { "/x/.hidden", "cv_photo_profile" },
+        { "/x/.webp", "cv_photo_profile.webp" },
         { "/x/photo.jpeg2", "cv_photo_profile.jpeg2" },
         // The name is pasted into \cvphoto{...}: anything but ASCII letters
         // and digits, or a longer extension, gives no extension at all.
@@ -87,9 +88,9 @@ TEST(InjectPhoto, ReplacesOrRemovesTheMarker)
         { "empty photo path",
             "%% PHOTO_PLACEHOLDER\n", "", "",
             "\n", "" },
-        { "photo that is a folder cannot be copied: the marker goes, an empty copy may stay",
+        { "photo that is a folder is not copied: the marker goes, no copy is made",
             "%% PHOTO_PLACEHOLDER\n", "", "/",
-            "\n", "cv_photo_profile" },
+            "\n", "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
