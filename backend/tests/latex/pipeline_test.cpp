@@ -238,7 +238,8 @@ TEST_F(Generation, ThreeFailedCompilationsEndTheGeneration)
     EXPECT_EQ(pauses.size(), 2u);
     EXPECT_NE(prompts()[2].find(brokenDigest("second")), std::string::npos);
     EXPECT_NE(readFile(texFile()).find("\\PackageError{third}"), std::string::npos);
-    EXPECT_TRUE(exists(sibling(".log")));
+    // The run's log stays in the scratch folder: only the .tex is left.
+    EXPECT_FALSE(exists(sibling(".log")));
     EXPECT_FALSE(exists(sibling(".pdf")));
 }
 
@@ -403,7 +404,7 @@ TEST_F(Generation, FailuresBeforeTheFirstCompilation)
         EXPECT_FALSE(result.Success);
         EXPECT_EQ(result.OutputDir, "");
         if (c.expected.empty()) {
-            EXPECT_TRUE(result.Message.starts_with("❌ Failed to write .tex file: open " + outputDir() + "/cv_kestrova_"))
+            EXPECT_TRUE(result.Message.starts_with("❌ Failed to write .tex file: rename " + outputDir() + "/cv_kestrova_"))
                 << result.Message;
             EXPECT_TRUE(result.Message.ends_with(".tex: Is a directory")) << result.Message;
         } else {
