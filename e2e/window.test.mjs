@@ -199,7 +199,7 @@ describe('the Kestrova window', () => {
 
     const status = await session.callOperation('GetStatus');
     assert.equal(status.resolved, true, JSON.stringify(status));
-    assert.deepEqual(Object.keys(status.value), ['apiReady', 'latexReady', 'apiKeyMask']);
+    assert.deepEqual(Object.keys(status.value).sort(), ['apiKeyMask', 'apiReady', 'latexReady', 'sandboxNote']);
   });
 
   it('rejects with the plain text of the error', async () => {
