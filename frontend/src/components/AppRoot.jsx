@@ -56,6 +56,12 @@ export default function AppRoot() {
 
   useEffect(() => clearNotificationTimer, []);
 
+  // A system without a file-system sandbox for LaTeX is told when the status
+  // first carries the note; later status reads carry the same text.
+  useEffect(() => {
+    if (status.sandboxNote) showNotification('error', status.sandboxNote);
+  }, [status.sandboxNote, showNotification]);
+
   const refreshStatus = useCallback(() => {
     api.getStatus().then(
       (next) => setStatus(next ?? NO_STATUS),

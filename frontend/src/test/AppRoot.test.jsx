@@ -55,6 +55,16 @@ describe('AppRoot start-up', () => {
     expect(screen.queryByRole('button', { name: 'Open CV →' })).not.toBeInTheDocument();
   });
 
+  it.each([
+    ['LaTeX runs without a file-system sandbox on this system', 'LaTeX runs without a file-system sandbox'],
+    ['', null],
+  ])('a sandbox note %j in the status is shown at start-up', async (note, shown) => {
+    app.GetStatus.mockResolvedValue({ apiReady: true, latexReady: true, apiKeyMask: '', sandboxNote: note });
+    await renderApp();
+    if (shown) expect(toast()).toHaveTextContent(shown);
+    else expect(toast()).toBeNull();
+  });
+
   it('a failing template fetch raises its text; a failing status leaves both badges red', async () => {
     app.GetTemplates.mockRejectedValue("no templates found in the 'templates/' folder — check your installation");
     app.GetStatus.mockRejectedValue('bridge down');
