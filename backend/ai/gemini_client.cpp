@@ -3,6 +3,7 @@
 #include "platform/environment.hpp"
 
 #include "ai/gemini_response.hpp"
+#include "ai/rate_limit_advice.hpp"
 #include "core/text.hpp"
 
 #include <curl/curl.h>
@@ -136,12 +137,18 @@ Result<ModelReply> GeminiClient::Complete(std::string_view prompt) const
     // The key travels in the x-goog-api-key header that doRequest adds, never
     // in the address, so no address quoted anywhere can reveal it.
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
-        auto reply = exchange(m_baseURL, *body);
+        RateLimitAdvice advice;
+        auto reply = exchange(m_baseURL, *body, &advice);
         if (reply)
             return reply;
+        // Google counts its days in Pacific time; retrying within minutes
+        // cannot help until then.
+        if (advice.dailyQuotaExhausted)
+            return fail("the daily quota of this API key is used up — it resets at midnight Pacific time; "
+                        "try again after that, or use another key");
         if (!isRetryable(reply.error().text))
             return fail(reply.error());
-        m_pause(std::chrono::seconds(attempt * 10 + 35));
+        m_pause(advice.retryDelay.value_or(std::chrono::seconds(attempt * 10 + 35)));
     }
     return fail("rate limit exceeded after " + std::to_string(maxAttempts)
         + " attempts — please try again in a few minutes");
@@ -155,7 +162,7 @@ Result<std::string> GeminiClient::doRequest(const std::string& url, const std::s
     return std::move(reply->text);
 }
 
-Result<ModelReply> GeminiClient::exchange(const std::string& url, const std::string& body) const
+Result<ModelReply> GeminiClient::exchange(const std::string& url, const std::string& body, RateLimitAdvice* advice) const
 {
     // Every text that leaves this function passes through here: the key is
     // masked wherever a description from outside might quote it.
@@ -225,8 +232,11 @@ Result<ModelReply> GeminiClient::exchange(const std::string& url, const std::str
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
 
-    if (status == 429)
+    if (status == 429) {
+        if (advice)
+            *advice = readRateLimitAdvice(exchange.body);
         return failWith("429 RESOURCE_EXHAUSTED");
+    }
 
     auto decoded = decodeGeminiResponse(exchange.body);
     if (status == 200) {

@@ -10,6 +10,8 @@
 
 namespace kestrova::ai {
 
+struct RateLimitAdvice;
+
 // Client of the hosted model's generateContent method, built from one API key.
 // Read-only after construction; several calls may run on it at once.
 class GeminiClient : public AiClient {
@@ -31,8 +33,9 @@ public:
     explicit GeminiClient(std::string apiKey);
     GeminiClient(std::string apiKey, Options options);
 
-    // Sends the prompt (up to five attempts under rate limits) and returns the
-    // LaTeX document cut out of the reply.
+    // Sends the prompt (up to five attempts under rate limits, waiting as long
+    // as the service advises, else 45, 55, 65… s; a spent daily quota stops at
+    // once) and returns the LaTeX document cut out of the reply.
     Result<std::string> GenerateLatex(std::string_view prompt) const;
 
     // The same attempts, giving the reply whole with its finish reason.
@@ -45,8 +48,9 @@ public:
     const std::string& baseURL() const { return m_baseURL; }
 
 private:
-    // One exchange: the first part's text and the first candidate's finish reason.
-    Result<ModelReply> exchange(const std::string& url, const std::string& body) const;
+    // One exchange: the first part's text and the first candidate's finish
+    // reason. A rate-limited answer fills `advice` when it is given.
+    Result<ModelReply> exchange(const std::string& url, const std::string& body, RateLimitAdvice* advice = nullptr) const;
 
     std::string m_apiKey;
     std::string m_baseURL;

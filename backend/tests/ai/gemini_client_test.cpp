@@ -205,6 +205,59 @@ TEST_F(GeminiClientTest, FiveRateLimitsPauseOnTheScheduleThenGiveUp)
     EXPECT_EQ(pauses, (std::vector<std::chrono::seconds> { 45s }));
 }
 
+// A 429 body in the form Google sends: the quota that ran out and the advised wait.
+std::string quotaBody(std::string_view quotaId, std::string_view retryDelay)
+{
+    std::string details = R"({"@type":"type.googleapis.com/google.rpc.QuotaFailure","violations":[{"quotaMetric":"generativelanguage.googleapis.com/generate_content_free_tier_requests","quotaId":")"
+        + std::string(quotaId) + R"("}]})";
+    if (!retryDelay.empty())
+        details += R"(,{"@type":"type.googleapis.com/google.rpc.RetryInfo","retryDelay":")" + std::string(retryDelay) + R"("})";
+    return R"({"error":{"code":429,"message":"You exceeded your current quota","status":"RESOURCE_EXHAUSTED","details":[)"
+        + details + "]}}";
+}
+
+TEST_F(GeminiClientTest, RateLimitsWaitAsLongAsTheServiceAdvises)
+{
+    const struct {
+        std::string body;
+        std::chrono::seconds pause;
+    } cases[] = {
+        { quotaBody("GenerateRequestsPerMinutePerProjectPerModel-FreeTier", "17s"), 17s },
+        { quotaBody("GenerateRequestsPerMinutePerProjectPerModel-FreeTier", "2.25s"), 3s },
+        { quotaBody("GenerateRequestsPerMinutePerProjectPerModel-FreeTier", "0s"), 1s },
+        // An absurd advice is bounded; one that cannot be read keeps the schedule.
+        { quotaBody("GenerateRequestsPerMinutePerProjectPerModel-FreeTier", "86400s"), 300s },
+        { quotaBody("GenerateRequestsPerMinutePerProjectPerModel-FreeTier", "soon"), 45s },
+        { quotaBody("GenerateRequestsPerMinutePerProjectPerModel-FreeTier", ""), 45s },
+        { R"({"error":{"code":429,"details":"not a list"}})", 45s },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        pauses.clear();
+        const auto result = generate({ reply(429, c.body), candidateReply(document) });
+        ASSERT_TRUE(result) << result.error().text;
+        EXPECT_EQ(pauses, (std::vector<std::chrono::seconds> { c.pause }));
+    }
+
+    // The advice holds for every attempt, still five at most.
+    pauses.clear();
+    const auto exhausted = generate({ reply(429, quotaBody("GenerateRequestsPerMinutePerProjectPerModel-FreeTier", "7s")) });
+    EXPECT_EQ(errorText(exhausted), rateLimitText);
+    EXPECT_EQ(pauses, (std::vector<std::chrono::seconds>(5, 7s)));
+}
+
+TEST_F(GeminiClientTest, ASpentDailyQuotaStopsAtOnce)
+{
+    const std::size_t before = fake->requests().size();
+    const auto result = generate({ reply(429, quotaBody("GenerateRequestsPerDayPerProjectPerModel-FreeTier", "40s")),
+        candidateReply("never reached") });
+    EXPECT_EQ(errorText(result),
+        "the daily quota of this API key is used up — it resets at midnight Pacific time; "
+        "try again after that, or use another key");
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_EQ(fake->requests().size(), before + 1);
+}
+
 TEST_F(GeminiClientTest, FailuresMentioningRateLimitsAreRetried)
 {
     const FakeReply failures[] = {
