@@ -3,8 +3,8 @@
 
 Fills every template with a few demanding CVs (long titles and organisations,
 long addresses and identifiers, a fifteen-year career, Central-European,
-Vietnamese, Greek and Cyrillic words, euro amounts, French text with narrow
-no-break spaces), compiles each one with pdflatex the way the program does and
+Baltic, Maltese, Vietnamese, Greek and Cyrillic words, euro amounts, French
+text with narrow no-break spaces), compiles each one with pdflatex the way the program does and
 checks the result:
 
   * it compiles, on one or two pages;
@@ -44,7 +44,7 @@ LONG_CAREER = {
     "first": "Małgorzata",
     "last": "Brzęczyszczykiewicz-Šťastná",
     "title": "Principal Engineering Manager, Payments Infrastructure and Developer Platform",
-    "tagline": "Fifteen years of payment systems across Kraków, Praha, Budapest and İstanbul.",
+    "tagline": "Fifteen years of payment systems across Kraków, Praha, Budapest, İstanbul and Ħamrun.",
     "contacts": [
         "malgorzata.brzeczyszczykiewicz@payments-infrastructure.example.com",
         "+48 601 234 567",
@@ -86,7 +86,8 @@ LONG_CAREER = {
         ("Junior Developer",
          "Uniwersytet Jagielloński, Centrum Informatyki",
          "Kraków, Polska", "2011 – 2013",
-         ["Maintained the enrolment system used by 40 000 students."],
+         ["Maintained the enrolment system used by 40 000 students.",
+          "Summer exchange with Università ta’ Malta in Għargħur and with Latvijas Universitāte in Ķekava."],
          "PHP, PostgreSQL"),
     ],
     "education": [
@@ -98,13 +99,13 @@ LONG_CAREER = {
         ("Platform", "Kubernetes, Kafka, PostgreSQL, Terraform, AWS, SAP S/4HANA"),
         ("Identifiers", "com.example.payments.ledger.IdempotencyKeyRepository, ISO-20022-pacs.008.001.10"),
     ],
-    "languages": [("Polski", "native"), ("Čeština", "C1"), ("English", "C2"), ("Magyar", "B1")],
+    "languages": [("Polski", "native"), ("Čeština", "C1"), ("English", "C2"), ("Magyar", "B1"), ("Lietuvių", "A2")],
     "projects": [
         ("event-sourced-ledger", "github.com/mbrzeczyszczykiewicz/event-sourced-ledger",
          "Reference ledger with 2 300 stars; talk at Devoxx Kraków and GOTO Amsterdam."),
     ],
     "certs": [("Certified Kubernetes Administrator", "Cloud Native Computing Foundation", "2020")],
-    "interests": "Tatra mountaineering, Wiedźmin novels, restoring a Škoda 110 R coupé.",
+    "interests": "Tatra mountaineering, Wiedźmin novels, restoring a Škoda 110 R coupé, the Rīga marathon.",
 }
 
 MANY_SCRIPTS = {
