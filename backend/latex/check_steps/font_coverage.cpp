@@ -107,9 +107,32 @@ const std::unordered_map<char32_t, std::string_view>& replacements()
     return table;
 }
 
+// A Greek vowel without its accent or diaeresis.
+char32_t withoutGreekAccent(char32_t c)
+{
+    switch (c) {
+    case 0x03AC: return 0x03B1;
+    case 0x03AD: return 0x03B5;
+    case 0x03AE: return 0x03B7;
+    case 0x03AF: case 0x03CA: case 0x0390: return 0x03B9;
+    case 0x03CC: return 0x03BF;
+    case 0x03CD: case 0x03CB: case 0x03B0: return 0x03C5;
+    case 0x03CE: return 0x03C9;
+    case 0x0386: return 0x0391;
+    case 0x0388: return 0x0395;
+    case 0x0389: return 0x0397;
+    case 0x038A: case 0x03AA: return 0x0399;
+    case 0x038C: return 0x039F;
+    case 0x038E: case 0x03AB: return 0x03A5;
+    case 0x038F: return 0x03A9;
+    default: return c;
+    }
+}
+
 // Greek letters as math symbols, for documents without a Greek encoding.
 std::string_view greekAsMath(char32_t c)
 {
+    c = withoutGreekAccent(c);
     static const std::unordered_map<char32_t, std::string_view> table {
         { 0x03B1, "\\alpha" }, { 0x03B2, "\\beta" }, { 0x03B3, "\\gamma" }, { 0x03B4, "\\delta" },
         { 0x03B5, "\\epsilon" }, { 0x03B6, "\\zeta" }, { 0x03B7, "\\eta" }, { 0x03B8, "\\theta" },

@@ -141,8 +141,14 @@ std::size_t formerMarkerPlace(std::string_view source, std::string_view template
 PhotoPlacement placePhoto(std::string_view source, std::string_view templateText, std::string_view photoFileName)
 {
     PhotoPlacement placement { std::string(source), PhotoOutcome::NotWanted };
-    if (photoFileName.empty())
+    if (photoFileName.empty()) {
+        // A call the model wrote anyway names a file that is not there.
+        auto calls = callSpans(placement.text);
+        std::reverse(calls.begin(), calls.end());
+        for (const auto span : calls)
+            eraseSpan(placement.text, span);
         return placement;
+    }
     if (templateText.find(photoMarker) == std::string_view::npos) {
         placement.outcome = PhotoOutcome::TemplateHasNoPhoto;
         return placement;

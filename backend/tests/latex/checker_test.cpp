@@ -81,7 +81,7 @@ TEST(CheckSpecialCharacters, EscapesTextOnlyWhereItCannotBeMarkup)
         { "bare address", "see https://x.org/a_b#top", "see https://x.org/a\\_b\\#top" },
         { "tilde before a slash", "~/dotfiles and Fig.~1", "\\textasciitilde{}/dotfiles and Fig.~1" },
         { "definition in the body", "\\newcommand{\\two}[2]{#1 & #2_x}\\two{a}{b}", "\\newcommand{\\two}[2]{#1 & #2_x}\\two{a}{b}" },
-        { "photo file name", "\\cvphoto{cv_photo_profile.jpg}", "\\cvphoto{cv_photo_profile.jpg}" },
+        { "file name", "\\includegraphics[width=1cm]{my_logo.png}", "\\includegraphics[width=1cm]{my_logo.png}" },
         { "verbatim", "\\verb|a_b#c| and \\begin{verbatim}\nx_y & z\n\\end{verbatim}", "\\verb|a_b#c| and \\begin{verbatim}\nx_y & z\n\\end{verbatim}" },
         { "escaped characters", "\\& \\# \\_ \\$ \\%", "\\& \\# \\_ \\$ \\%" },
     };
@@ -119,7 +119,7 @@ TEST(CheckFontCoverage, ReplacesOrDropsWhatTheEncodingsCannotPrint)
         { "Latin letters stay", latin, "Tom\u00E1\u0161 \u00C5berg \u0141\u00F3d\u017A", "Tom\u00E1\u0161 \u00C5berg \u0141\u00F3d\u017A", {}, {} },
         { "emoji and pictographs go", latin, "Go \U0001F680 fast \u2713!", "Go  fast !", { "\U0001F680", "\u2713" }, {} },
         { "emoji with a variation selector", latin, "\u2764\uFE0F x", " x", { "\u2764" }, {} },
-        { "Greek without its encoding", latin, "\u03BCs", "\\ensuremath{\\mu}s", {}, {} },
+        { "Greek without its encoding", latin, "\u03BCs \u03AD", "\\ensuremath{\\mu}s \\ensuremath{\\epsilon}", {}, {} },
         { "Greek with its encoding", all, "\u0395\u03BB\u03AD\u03BD\u03B7", "\u0395\u03BB\u03AD\u03BD\u03B7", {}, {} },
         { "Cyrillic without its encoding", latin, "\u0418\u0432\u0430\u043D", "", { "\u0418", "\u0432", "\u0430", "\u043D" }, {} },
         { "Cyrillic with its encoding", all, "\u0418\u0432\u0430\u043D", "\u0418\u0432\u0430\u043D", {}, {} },
@@ -226,6 +226,7 @@ TEST(CheckPhoto, TheDocumentCallsThePhotoOnceWithItsCopy)
     const Case cases[] = {
         { "marker kept", withBody("Ada"), "cv_photo_profile.jpg", replaceAll(withBody("Ada"), photoMarker, call), PhotoOutcome::Placed },
         { "no photo wanted", withBody("Ada"), "", withBody("Ada"), PhotoOutcome::NotWanted },
+        { "no photo wanted but a call of the model", withBody("\\cvphoto{photo.jpg}\nAda"), "", withBody("Ada"), PhotoOutcome::NotWanted },
         { "model's call with another name", replaceAll(withoutMarker, "Ada", "\\cvphoto[x]{photo.jpg} Ada"), "cv_photo_profile.jpg",
             replaceAll(withoutMarker, "Ada", call + " Ada"), PhotoOutcome::Placed },
         { "marker and a call of the model", replaceAll(withBody("Ada"), "Ada", "\\cvphoto{me.png}\nAda"), "cv_photo_profile.jpg",
