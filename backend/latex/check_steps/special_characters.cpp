@@ -145,6 +145,18 @@ private:
             ++close;
         }
         const auto content = m_text.substr(at + closer.size(), close - at - closer.size());
+        // A formula lies within one group: "{$120k}{x $}" is two money signs.
+        int depth = 0;
+        for (std::size_t i = 0; i < content.size(); ++i) {
+            if (content[i] == '\\')
+                ++i;
+            else if (content[i] == '{')
+                ++depth;
+            else if (content[i] == '}' && --depth < 0)
+                return false;
+        }
+        if (depth != 0)
+            return false;
         if (!display && content.find_first_of("\\^_{}=") == std::string_view::npos) {
             // A run of three letters with no math in it: words between two
             // money signs ("$5M and $").

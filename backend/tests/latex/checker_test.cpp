@@ -74,6 +74,7 @@ TEST(CheckSpecialCharacters, EscapesTextOnlyWhereItCannotBeMarkup)
         { "formulas", "$x_1 + y^2$ and \\(a_b\\) and $$n_2$$", "$x_1 + y^2$ and \\(a_b\\) and $$n_2$$" },
         { "money signs", "raised $5M and $3M", "raised \\$5M and \\$3M" },
         { "lone money sign", "salary US$ 40k", "salary US\\$ 40k" },
+        { "money signs in two arguments", "\\cventry{a}{$120k}{b}{up to 5$}", "\\cventry{a}{\\$120k}{b}{up to 5\\$}" },
         { "symbol formula", "$\\sim$10 years", "$\\sim$10 years" },
         { "addresses", "\\url{https://x.org/a_b%20c#d}", "\\url{https://x.org/a_b%20c#d}" },
         { "link text is text", "\\href{https://x.org/a_b#d}{my_site}", "\\href{https://x.org/a_b#d}{my\\_site}" },
