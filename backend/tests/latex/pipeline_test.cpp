@@ -243,7 +243,8 @@ TEST_F(Generation, ThreeFailedCompilationsEndTheGeneration)
     EXPECT_EQ(pauses.size(), 2u);
     EXPECT_NE(prompts()[2].find(brokenDigest("second")), std::string::npos);
     EXPECT_NE(readFile(texFile()).find("\\PackageError{third}"), std::string::npos);
-    EXPECT_TRUE(exists(sibling(".log")));
+    // pdflatex works in a scratch folder: no log reaches the output folder.
+    EXPECT_FALSE(exists(sibling(".log")));
     EXPECT_FALSE(exists(sibling(".pdf")));
 }
 
@@ -408,7 +409,7 @@ TEST_F(Generation, FailuresBeforeTheFirstCompilation)
         EXPECT_FALSE(result.Success);
         EXPECT_EQ(result.OutputDir, "");
         if (c.expected.empty()) {
-            EXPECT_TRUE(result.Message.starts_with("❌ Failed to write .tex file: open " + outputDir() + "/cv_kestrova_"))
+            EXPECT_TRUE(result.Message.starts_with("❌ Failed to write .tex file: rename " + outputDir() + "/cv_kestrova_"))
                 << result.Message;
             EXPECT_TRUE(result.Message.ends_with(".tex: Is a directory")) << result.Message;
         } else {
