@@ -177,7 +177,10 @@ private:
     // ones are skipped, the listed mandatory ones protected.
     // With `definitionGroups` > 0 every group and token up to that many
     // (a definition's name and code) is protected.
-    std::size_t protectArguments(std::size_t pos, const Arguments& literal, int definitionGroups)
+    // `escapeAddress`: the literal arguments are addresses read inside
+    // another macro's argument, where '%' and '#' must be escaped (\href and
+    // \url take "\%" and "\#" for them).
+    std::size_t protectArguments(std::size_t pos, const Arguments& literal, int definitionGroups, bool escapeAddress = false)
     {
         const bool allOfThem = definitionGroups > 0;
         const int last = allOfThem ? definitionGroups : *std::max_element(literal.begin(), literal.end());
@@ -192,8 +195,11 @@ private:
                     break;
                 if (m_text[next] == '{') {
                     ++index;
-                    if (allOfThem || std::find(literal.begin(), literal.end(), index) != literal.end())
+                    if (allOfThem || std::find(literal.begin(), literal.end(), index) != literal.end()) {
                         protect(next, end);
+                        if (escapeAddress)
+                            escapeInAddress(next + 1, end - 1);
+                    }
                 } else if (allOfThem) {
                     protect(next, end);
                 }
@@ -218,10 +224,24 @@ private:
         return pos;
     }
 
+    void escapeInAddress(std::size_t from, std::size_t to)
+    {
+        for (auto i = from; i < to; ++i) {
+            if (m_text[i] == '\\')
+                ++i;
+            else if (m_text[i] == '%')
+                m_fixes.emplace_back(i, "\\%");
+            else if (m_text[i] == '#')
+                m_fixes.emplace_back(i, "\\#");
+        }
+    }
+
     // First pass: comments, formulas, verbatim text, definitions and literal
     // arguments; text percents and money dollars are noted on the way.
     void markProtected()
     {
+        // Brace depth within the body, for addresses inside arguments.
+        int depth = 0;
         std::size_t i = m_body.begin;
         while (i < m_body.end) {
             const char c = m_text[i];
@@ -273,11 +293,13 @@ private:
                     continue;
                 }
                 if (const auto builtin = literalMacros().find(word); builtin != literalMacros().end()) {
-                    i = protectArguments(pos, builtin->second, 0);
+                    const bool address = word == "url" || word == "href" || word == "nolinkurl";
+                    i = protectArguments(pos, builtin->second, 0, address && depth > 0);
                     continue;
                 }
                 if (const auto own = m_templateLiterals.find(word); own != m_templateLiterals.end()) {
-                    i = protectArguments(pos, own->second, 0);
+                    // The template's macro hands its argument on: always inside another macro.
+                    i = protectArguments(pos, own->second, 0, true);
                     continue;
                 }
                 i = pos;
@@ -303,6 +325,10 @@ private:
                 }
                 m_fixes.emplace_back(i, "\\$");
             }
+            if (c == '{')
+                ++depth;
+            else if (c == '}')
+                --depth;
             ++i;
         }
     }

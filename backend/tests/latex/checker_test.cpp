@@ -79,6 +79,9 @@ TEST(CheckSpecialCharacters, EscapesTextOnlyWhereItCannotBeMarkup)
         { "addresses", "\\url{https://x.org/a_b%20c#d}", "\\url{https://x.org/a_b%20c#d}" },
         { "link text is text", "\\href{https://x.org/a_b#d}{my_site}", "\\href{https://x.org/a_b#d}{my\\_site}" },
         { "template macro taking an address", "\\cvlink{https://x.org/a_b}", "\\cvlink{https://x.org/a_b}" },
+        { "address handed on by a template macro", "\\cvlink{https://x.org/a%20b#c}", "\\cvlink{https://x.org/a\\%20b\\#c}" },
+        { "address inside an argument", "\\textbf{\\href{https://x.org/a%20b#c}{x.org}}", "\\textbf{\\href{https://x.org/a\\%20b\\#c}{x.org}}" },
+        { "escaped address inside an argument", "\\textbf{\\url{https://x.org/\\#c}}", "\\textbf{\\url{https://x.org/\\#c}}" },
         { "bare address", "see https://x.org/a_b#top", "see https://x.org/a\\_b\\#top" },
         { "tilde before a slash", "~/dotfiles and Fig.~1", "\\textasciitilde{}/dotfiles and Fig.~1" },
         { "definition in the body", "\\newcommand{\\two}[2]{#1 & #2_x}\\two{a}{b}", "\\newcommand{\\two}[2]{#1 & #2_x}\\two{a}{b}" },
@@ -261,7 +264,7 @@ std::string correctFilling(std::string_view templateText)
 {
     std::string filling = R"(
 \par Reduced costs by 30\,\% (from \$5M to \$3.5M) at R\&D Lab \#2; C\# and C++; cost\_center; 99.9\% uptime.
-\url{https://example.org/a_b%20c#top} and \href{https://example.org/x_y}{example.org/x\_y}.
+\url{https://example.org/a_b%20c#top} and \href{https://example.org/x_y}{example.org/x\_y}, \textbf{\href{https://example.org/a\%20b\#top}{site}}.
 Math: $x_1 + y^2 \leq 10$, \(\alpha_i\), $\sim$5 years, \textasciitilde{}/dotfiles, Fig.~1.
 \begin{tabular}{ll} Cloud \& DevOps & AWS \\ Go & Rust \\ \end{tabular}
 Zo\"e, Zoë Ångström, Łukasz Żółć, François, Ștefan -- 2019--2023 --- ``quoted'' `single' \textbullet{} 5\,000~km.
