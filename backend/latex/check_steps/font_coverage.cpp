@@ -151,6 +151,32 @@ std::string_view greekAsMath(char32_t c)
     return found == table.end() ? std::string_view() : found->second;
 }
 
+// The LaTeX accent command of a combining mark, or empty.
+std::string_view accentCommand(char32_t mark)
+{
+    switch (mark) {
+    case 0x0300: return "\\`";
+    case 0x0301: return "\\'";
+    case 0x0302: return "\\^";
+    case 0x0303: return "\\~";
+    case 0x0304: return "\\=";
+    case 0x0306: return "\\u";
+    case 0x0307: return "\\.";
+    case 0x0308: return "\\\"";
+    case 0x030A: return "\\r";
+    case 0x030B: return "\\H";
+    case 0x030C: return "\\v";
+    case 0x0327: return "\\c";
+    case 0x0328: return "\\k";
+    default: return {};
+    }
+}
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 void noteOnce(std::vector<std::string>& list, std::string_view item)
 {
     if (std::find(list.begin(), list.end(), item) == list.end())
@@ -215,6 +241,15 @@ FontCoverageFix mapUnprintableCharacters(std::string_view source, const std::vec
         const char32_t code = decoded.codePoint;
         i += decoded.length;
 
+        // A letter followed by a combining mark (text in decomposed form)
+        // becomes the letter under the mark's accent command.
+        if (const auto accent = accentCommand(code); !accent.empty() && !out.empty() && isAsciiLetter(out.back())
+            && (out.size() < 2 || out[out.size() - 2] != '\\')) {
+            const char letter = out.back();
+            out.pop_back();
+            out += std::string(accent) + "{" + letter + "}";
+            continue;
+        }
         if (const auto replaced = replacements().find(code); replaced != replacements().end()) {
             out += replaced->second;
             continue;

@@ -129,6 +129,7 @@ TEST(CheckFontCoverage, ReplacesOrDropsWhatTheEncodingsCannotPrint)
         { "Cyrillic with its encoding", all, "\u0418\u0432\u0430\u043D", "\u0418\u0432\u0430\u043D", {}, {} },
         { "Vietnamese without its encoding", latin, "Nguy\u1EC5n \u01AF", "Nguyen U", {}, { "\u1EC5", "\u01AF" } },
         { "Vietnamese with its encoding", all, "Nguy\u1EC5n", "Nguy\u1EC5n", {}, {} },
+        { "letters with combining marks", latin, "Jose\u0301 Zoe\u0308 c\u0327a \u0301", "Jos\\'{e} Zo\\\"{e} \\c{c}a ", { "\u0301" }, {} },
         { "comments are left alone", latin, "% \U0001F680\nx", "% \U0001F680\nx", {}, {} },
     };
     for (const auto& c : cases) {
