@@ -47,10 +47,16 @@ CheckResult checkDocument(std::string_view source, const CheckContext& context)
         result.notices.push_back("Escaped " + std::to_string(escaped.escaped)
             + " special characters (% # & _ $ ~) in the text so that they print as written.");
 
-    auto encodings = declaredFontEncodings(escaped.text);
-    if (encodings.empty())
+    auto encoded = removeMissingEncodings(escaped.text, context.encodingInstalled);
+    for (const auto& encoding : encoded.removed)
+        result.notices.push_back("The font encoding " + encoding + " is not installed: it was removed, with the letters only it prints.");
+    auto encodings = declaredFontEncodings(encoded.text);
+    if (encodings.empty()) {
         encodings = declaredFontEncodings(context.templateText);
-    auto fonts = mapUnprintableCharacters(escaped.text, encodings);
+        if (context.encodingInstalled)
+            std::erase_if(encodings, [&context](const std::string& encoding) { return !context.encodingInstalled(encoding); });
+    }
+    auto fonts = mapUnprintableCharacters(encoded.text, encodings);
     if (!fonts.unaccented.empty())
         result.notices.push_back("Letters the template's fonts cannot print were written without their accents: "
             + joined(fonts.unaccented, " ") + ".");

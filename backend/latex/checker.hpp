@@ -15,6 +15,8 @@ struct CheckContext {
     std::string photoFileName;
     // Whether the TeX installation has a package; empty means every package is there.
     std::function<bool(std::string_view name)> packageInstalled;
+    // Whether the TeX installation has a font encoding ("T2A"); empty means every one.
+    std::function<bool(std::string_view encoding)> encodingInstalled;
 };
 
 // A call of a template macro with fewer arguments than its definition takes.
@@ -50,8 +52,9 @@ struct CheckResult {
 };
 
 // Prepares a model's document for pdflatex without asking the model: escapes
-// special characters in running text, replaces or drops characters the
-// template's font encodings cannot print, removes packages the TeX
+// special characters in running text, takes font encodings the TeX
+// installation lacks out of fontenc, replaces or drops characters the
+// remaining encodings cannot print, removes packages the TeX
 // installation lacks together with their commands, reports template macros
 // called with too few arguments, and places the photo call. A template, or a
 // correct filling of one, comes back unchanged and without notices.

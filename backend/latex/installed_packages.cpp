@@ -12,10 +12,10 @@ namespace kestrova::latex {
 namespace {
 
 std::mutex cacheMutex;
-// kpsewhich path -> package name -> installed.
+// kpsewhich path -> file name -> installed.
 std::map<std::string, std::map<std::string, bool, std::less<>>, std::less<>> cache;
 
-// A package name that can go on kpsewhich's command line as a file name.
+// A file name that can go on kpsewhich's command line as it is.
 bool isPlainName(std::string_view name)
 {
     if (name.empty() || name.front() == '-' || name.size() > 100)
@@ -30,7 +30,7 @@ bool isPlainName(std::string_view name)
 
 } // namespace
 
-void lookUpPackages(const std::vector<std::string>& names, const std::string& kpsewhich)
+void lookUpTexFiles(const std::vector<std::string>& names, const std::string& kpsewhich)
 {
     std::vector<std::string> unknown;
     {
@@ -51,7 +51,7 @@ void lookUpPackages(const std::vector<std::string>& names, const std::string& kp
     platform::ProcessRequest request;
     request.program = kpsewhich;
     for (const auto& name : unknown)
-        request.arguments.push_back(name + ".sty");
+        request.arguments.push_back(name);
     request.timeLimit = std::chrono::seconds(20);
     const auto outcome = platform::runProcess(request);
 
@@ -69,15 +69,41 @@ void lookUpPackages(const std::vector<std::string>& names, const std::string& kp
     while (!output.empty()) {
         const auto end = std::min(output.find('\n'), output.size());
         const std::filesystem::path found(std::string(output.substr(0, end)));
-        if (found.extension() == ".sty")
-            known[found.stem().string()] = true;
+        if (const auto name = found.filename().string(); known.contains(name))
+            known[name] = true;
         output.remove_prefix(std::min(end + 1, output.size()));
     }
 }
 
+void lookUpPackages(const std::vector<std::string>& names, const std::string& kpsewhich)
+{
+    std::vector<std::string> files;
+    for (const auto& name : names)
+        files.push_back(name + ".sty");
+    lookUpTexFiles(files, kpsewhich);
+}
+
 bool isPackageInstalled(std::string_view name, const std::string& kpsewhich)
 {
-    lookUpPackages({ std::string(name) }, kpsewhich);
+    return isTexFileInstalled(std::string(name) + ".sty", kpsewhich);
+}
+
+std::string fontEncodingFile(std::string_view encoding)
+{
+    std::string file;
+    for (const char c : encoding)
+        file += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return file + "enc.def";
+}
+
+bool isFontEncodingInstalled(std::string_view encoding, const std::string& kpsewhich)
+{
+    return isTexFileInstalled(fontEncodingFile(encoding), kpsewhich);
+}
+
+bool isTexFileInstalled(std::string_view name, const std::string& kpsewhich)
+{
+    lookUpTexFiles({ std::string(name) }, kpsewhich);
     const std::lock_guard lock(cacheMutex);
     const auto& known = cache[kpsewhich];
     const auto found = known.find(name);

@@ -5,6 +5,7 @@
 #include "core/text.hpp"
 #include "latex/catalogue.hpp"
 #include "latex/checker.hpp"
+#include "latex/check_steps/font_coverage.hpp"
 #include "latex/check_steps/package_check.hpp"
 #include "latex/compile.hpp"
 #include "latex/discovery/pdflatex_discovery.hpp"
@@ -176,7 +177,8 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
 
     const auto kpsewhich = kpsewhichBeside(*pdflatex);
     const CheckContext checkContext { *templateText, photoWanted ? photoCopyName(photoPath) : std::string(),
-        [&kpsewhich](std::string_view name) { return isPackageInstalled(name, kpsewhich); } };
+        [&kpsewhich](std::string_view name) { return isPackageInstalled(name, kpsewhich); },
+        [&kpsewhich](std::string_view encoding) { return isFontEncodingInstalled(encoding, kpsewhich); } };
     std::vector<std::string> notices;
     const auto giveNotices = [&options, &notices]() {
         if (options.notices)
@@ -210,7 +212,13 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
             if (auto written = writeWholeFile(texPath, choice.source, 0644); !written)
                 return failure("❌ Failed to write .tex file: " + written.error().text);
         } else {
-            lookUpPackages(loadedPackages(choice.source), kpsewhich);
+            // One kpsewhich run for all the files the checker asks about.
+            std::vector<std::string> texFiles;
+            for (const auto& name : loadedPackages(choice.source))
+                texFiles.push_back(name + ".sty");
+            for (const auto& encoding : declaredFontEncodings(choice.source))
+                texFiles.push_back(fontEncodingFile(encoding));
+            lookUpTexFiles(texFiles, kpsewhich);
             const auto checked = checkDocument(choice.source, checkContext);
             notices = checked.notices;
             if (auto written = writeWholeFile(texPath, checked.source, 0644); !written)

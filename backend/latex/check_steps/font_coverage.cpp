@@ -185,6 +185,45 @@ void noteOnce(std::vector<std::string>& list, std::string_view item)
 
 } // namespace
 
+EncodingFix removeMissingEncodings(std::string_view source, const std::function<bool(std::string_view)>& installed)
+{
+    EncodingFix fix { std::string(source), {} };
+    if (!installed)
+        return fix;
+    std::vector<std::pair<std::size_t, std::size_t>> lists;
+    for (auto at = scan::findCommand(source, "usepackage", 0); at != std::string_view::npos; at = scan::findCommand(source, "usepackage", at + 1)) {
+        const auto pos = scan::skipSpace(source, at + 11);
+        if (pos >= source.size() || source[pos] != '[')
+            continue;
+        const auto optionsEnd = scan::groupEnd(source, pos);
+        if (optionsEnd != std::string_view::npos && source.substr(scan::skipSpace(source, optionsEnd)).starts_with("{fontenc}"))
+            lists.emplace_back(pos, optionsEnd);
+    }
+    for (auto list = lists.rbegin(); list != lists.rend(); ++list) {
+        const auto options = source.substr(list->first + 1, list->second - list->first - 2);
+        std::vector<std::string> kept;
+        std::vector<std::string> removed;
+        std::size_t start = 0;
+        while (start <= options.size()) {
+            const auto comma = std::min(options.find(',', start), options.size());
+            const auto name = trimWhiteSpace(options.substr(start, comma - start));
+            if (!name.empty())
+                (installed(name) ? kept : removed).emplace_back(name);
+            start = comma + 1;
+        }
+        if (removed.empty())
+            continue;
+        if (kept.empty())
+            kept.emplace_back("T1");
+        std::string replacement = "[";
+        for (const auto& name : kept)
+            replacement += (replacement.size() > 1 ? "," : "") + name;
+        fix.text.replace(list->first, list->second - list->first, replacement + "]");
+        fix.removed.insert(fix.removed.begin(), removed.begin(), removed.end());
+    }
+    return fix;
+}
+
 std::vector<std::string> declaredFontEncodings(std::string_view source)
 {
     std::vector<std::string> encodings;

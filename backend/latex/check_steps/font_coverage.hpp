@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,16 @@ struct FontCoverageFix {
 // The encodings a document's \usepackage[…]{fontenc} declares, in order;
 // empty when it loads no fontenc.
 std::vector<std::string> declaredFontEncodings(std::string_view source);
+
+struct EncodingFix {
+    std::string text;
+    // The encodings taken out of \usepackage[…]{fontenc}, in order.
+    std::vector<std::string> removed;
+};
+
+// Takes the encodings the TeX installation lacks out of the document's
+// \usepackage[…]{fontenc}; T1 stays when none would remain.
+EncodingFix removeMissingEncodings(std::string_view source, const std::function<bool(std::string_view)>& installed);
 
 // Replaces, outside comments, the characters the given font encodings cannot
 // print by the nearest they can (special spaces by '~' or a space, dashes and

@@ -158,6 +158,24 @@ TEST(CheckFontCoverage, EncodingsComeFromTheDocumentElseTheTemplate)
     EXPECT_EQ(fromDocument.droppedCharacters.size(), 5u);
 }
 
+TEST(CheckFontCoverage, EncodingsTheTeXLacksAreTakenOut)
+{
+    const auto installed = [](std::string_view encoding) { return encoding == "T1" || encoding == "LGR"; };
+    const auto document = replaceAll(withBody("\u0418\u0432\u0430\u043D \u0395\u03BB\u03AD\u03BD\u03B7"), "[T1]{fontenc}", "[T2A, LGR,T1]{fontenc}");
+
+    const auto result = checkDocument(document, CheckContext { miniTemplate, {}, {}, installed });
+
+    EXPECT_EQ(result.source, replaceAll(withBody(" \u0395\u03BB\u03AD\u03BD\u03B7"), "[T1]{fontenc}", "[LGR,T1]{fontenc}"));
+    EXPECT_EQ(result.notices,
+        (std::vector<std::string> { "The font encoding T2A is not installed: it was removed, with the letters only it prints.",
+            "Characters the template's fonts cannot print were left out: \u0418 \u0432 \u0430 \u043D." }));
+    const auto none = removeMissingEncodings("\\usepackage[T2A]{fontenc}", installed);
+    EXPECT_EQ(none.text, "\\usepackage[T1]{fontenc}");
+    EXPECT_EQ(none.removed, (std::vector<std::string> { "T2A" }));
+    EXPECT_TRUE(isFontEncodingInstalled("T1", "kpsewhich"));
+    EXPECT_FALSE(isFontEncodingInstalled("X9Z", "kpsewhich"));
+}
+
 TEST(CheckPackages, MissingPackageGoesWithItsCommands)
 {
     struct Case {
@@ -304,6 +322,7 @@ std::string firstDifference(std::string_view got, std::string_view expected)
 TEST(CheckerProperty, TemplatesAndCorrectFillingsPassUnchanged)
 {
     const auto installed = [](std::string_view name) { return isPackageInstalled(name, "kpsewhich"); };
+    const auto encodingInstalled = [](std::string_view encoding) { return isFontEncodingInstalled(encoding, "kpsewhich"); };
     int templates = 0;
     for (const auto& entry : std::filesystem::directory_iterator(KESTROVA_SOURCE_DIR "/templates")) {
         if (entry.path().extension() != ".tex")
@@ -317,7 +336,7 @@ TEST(CheckerProperty, TemplatesAndCorrectFillingsPassUnchanged)
         const auto filled = text->substr(0, end) + correctFilling(*text) + text->substr(end);
 
         for (const auto& source : { *text, filled }) {
-            const auto result = checkDocument(source, CheckContext { *text, {}, installed });
+            const auto result = checkDocument(source, CheckContext { *text, {}, installed, encodingInstalled });
             EXPECT_TRUE(result.source == source) << firstDifference(result.source, source);
             EXPECT_TRUE(result.notices.empty()) << ::testing::PrintToString(result.notices);
             EXPECT_TRUE(result.missingPackages.empty());
@@ -325,7 +344,7 @@ TEST(CheckerProperty, TemplatesAndCorrectFillingsPassUnchanged)
             EXPECT_EQ(result.photo, PhotoOutcome::NotWanted);
 
             // With a photo wanted only the marker changes.
-            const auto withPhoto = checkDocument(source, CheckContext { *text, "cv_photo_profile.png", installed });
+            const auto withPhoto = checkDocument(source, CheckContext { *text, "cv_photo_profile.png", installed, encodingInstalled });
             if (text->find(photoMarker) == std::string::npos) {
                 EXPECT_EQ(withPhoto.photo, PhotoOutcome::TemplateHasNoPhoto);
                 EXPECT_EQ(withPhoto.source, source);
