@@ -4,14 +4,22 @@
 #include "core/file_io.hpp"
 #include "core/text.hpp"
 #include "latex/catalogue.hpp"
+#include "latex/checker.hpp"
+#include "latex/check_steps/font_coverage.hpp"
+#include "latex/check_steps/package_check.hpp"
 #include "latex/compile.hpp"
 #include "latex/discovery/pdflatex_discovery.hpp"
+#include "latex/document_choice.hpp"
+#include "latex/generation_failures.hpp"
+#include "latex/installed_packages.hpp"
+#include "latex/prepare.hpp"
 #include "settings/paths.hpp"
 
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kestrova::latex {
 
@@ -40,6 +48,19 @@ Status createFolders(const std::string& path)
     if (!S_ISDIR(status.st_mode))
         return fail("mkdir " + path + ": " + systemErrorText(ENOTDIR));
     return {};
+}
+
+// One request to the model and the document chosen in its reply.
+Result<DocumentChoice> askModel(const std::function<GenerationEngine()>& engine, const std::string& prompt)
+{
+    const auto client = engine().gemini;
+    if (!client)
+        return fail("API key missing — configure it in the Settings tab");
+    const ai::AiClient& model = *client;
+    auto reply = model.Complete(prompt);
+    if (!reply)
+        return fail(reply.error());
+    return chooseDocument(reply->text, reply->finishReason);
 }
 
 std::tm localNow()
@@ -125,7 +146,8 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
     const auto first = engine();
     if (!first.gemini || first.apiKey.empty())
         return failure("❌ API key missing — configure it in the Settings tab");
-    if (const auto pdflatex = FindPdfLatex(options.discovery); !pdflatex)
+    const auto pdflatex = FindPdfLatex(options.discovery);
+    if (!pdflatex)
         return failure("❌ " + pdflatex.error().text);
     if (isBlank(request.UserData))
         return failure("❌ No user data — import a file or fill in the form");
@@ -150,54 +172,99 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
         return failure("❌ The photo path holds a null byte");
     const auto photoPath = photoWanted ? request.PhotoPath : std::string();
 
+    if (photoWanted && ::access(photoPath.c_str(), R_OK) != 0)
+        return failure(unreadablePhotoMessage(photoPath + ": " + systemErrorText(errno)));
+
+    const auto kpsewhich = kpsewhichBeside(*pdflatex);
+    const CheckContext checkContext { *templateText, photoWanted ? photoCopyName(photoPath) : std::string(),
+        [&kpsewhich](std::string_view name) { return isPackageInstalled(name, kpsewhich); },
+        [&kpsewhich](std::string_view encoding) { return isFontEncodingInstalled(encoding, kpsewhich); } };
+    std::vector<std::string> notices;
+    const auto giveNotices = [&options, &notices]() {
+        if (options.notices)
+            options.notices(notices);
+    };
+
     report("Asking the AI engine…");
-    const auto client = engine().gemini;
-    if (!client)
-        return failure("❌ AI Engine error: API key missing — configure it in the Settings tab");
-    auto generated = client->GenerateLatex(generationPrompt(request, *templateText, photoWanted));
-    if (!generated)
-        return failure("❌ AI Engine error: " + generated.error().text);
-    std::string source = std::move(*generated);
+    const auto prompt = generationPrompt(request, *templateText, photoWanted);
+    auto answered = askModel(engine, prompt);
+    if (!answered)
+        return failure("❌ AI Engine error: " + answered.error().text);
+    auto choice = std::move(*answered);
 
     const auto outputDir = settings::userDataPath("output");
     if (auto created = createFolders(outputDir); !created)
         return failure("❌ Failed to create output directory: " + created.error().text);
     const auto texPath = (std::filesystem::path(outputDir) / texFileName(localNow())).string();
-    if (auto written = writeWholeFile(texPath, source, 0644); !written)
-        return failure("❌ Failed to write .tex file: " + written.error().text);
 
+    // How the last attempt ended when it gave no CV.
+    enum class Ending { CompilationFailed, ReplyCut, PhotoLost };
+    Ending ending = Ending::CompilationFailed;
     std::string failureText;
-    int compilations = 0;
-    while (compilations < maxCompilations) {
-        ++compilations;
-        report("Compiling (attempt " + std::to_string(compilations) + "/" + std::to_string(maxCompilations) + ")…");
-        const auto compiled = Compile(texPath, photoPath, options.discovery);
-        if (compiled.success) {
-            Cleanup(texPath);
-            return { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir };
+    int attempts = 0;
+    while (attempts < maxCompilations) {
+        ++attempts;
+        if (choice.truncated) {
+            // Kept for the user to see what arrived; never compiled.
+            ending = Ending::ReplyCut;
+            failureText = choice.truncationReason;
+            notices.clear();
+            if (auto written = writeWholeFile(texPath, choice.source, 0644); !written)
+                return failure("❌ Failed to write .tex file: " + written.error().text);
+        } else {
+            // One kpsewhich run for all the files the checker asks about.
+            std::vector<std::string> texFiles;
+            for (const auto& name : loadedPackages(choice.source))
+                texFiles.push_back(name + ".sty");
+            for (const auto& encoding : declaredFontEncodings(choice.source))
+                texFiles.push_back(fontEncodingFile(encoding));
+            lookUpTexFiles(texFiles, kpsewhich);
+            const auto checked = checkDocument(choice.source, checkContext);
+            notices = checked.notices;
+            if (auto written = writeWholeFile(texPath, checked.source, 0644); !written)
+                return failure("❌ Failed to write .tex file: " + written.error().text);
+            if (checked.photo == PhotoOutcome::NotPlaced) {
+                ending = Ending::PhotoLost;
+            } else {
+                ending = Ending::CompilationFailed;
+                report("Compiling (attempt " + std::to_string(attempts) + "/" + std::to_string(maxCompilations) + ")…");
+                const auto compiled = Compile(texPath, photoPath, options.discovery);
+                if (compiled.success) {
+                    Cleanup(texPath);
+                    giveNotices();
+                    return { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir };
+                }
+                failureText = compiled.failureText;
+            }
         }
-        failureText = compiled.failureText;
-        if (compilations == maxCompilations)
+        if (attempts == maxCompilations)
             break;
 
-        // The repair works on the document as the model wrote it, not on the
-        // prepared file, which carries the photo call and the replaced characters.
-        report("Repairing…");
-        const auto repairer = engine().gemini;
-        if (!repairer)
+        // A failed compilation goes back for repair, on the document as the
+        // model wrote it; a cut reply or a lost photo place is asked for anew.
+        const bool repair = ending == Ending::CompilationFailed;
+        report(repair ? "Repairing…" : "Asking the AI engine again…");
+        auto next = askModel(engine, repair ? repairPrompt(failureText, choice.source) : prompt);
+        if (!next)
             break;
-        auto repaired = repairer->GenerateLatex(repairPrompt(failureText, source));
-        if (!repaired)
-            break;
-        if (!writeWholeFile(texPath, *repaired, 0644))
-            break;
-        source = std::move(*repaired);
-        if (options.pause)
-            options.pause(pauseBeforeRecompiling);
-        else
-            std::this_thread::sleep_for(pauseBeforeRecompiling);
+        choice = std::move(*next);
+        if (repair) {
+            if (options.pause)
+                options.pause(pauseBeforeRecompiling);
+            else
+                std::this_thread::sleep_for(pauseBeforeRecompiling);
+        }
     }
-    return failure(compilationFailureMessage(compilations, failureText));
+    giveNotices();
+    switch (ending) {
+    case Ending::ReplyCut:
+        return failure(truncatedReplyMessage(attempts, failureText));
+    case Ending::PhotoLost:
+        return failure(photoNotPlacedMessage(attempts));
+    case Ending::CompilationFailed:
+        break;
+    }
+    return failure(compilationFailureMessage(attempts, failureText));
 }
 
 } // namespace kestrova::latex

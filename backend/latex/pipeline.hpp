@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrova::ai {
 class GeminiClient;
@@ -33,11 +34,17 @@ struct GenerationOptions {
     std::function<void(std::string_view stage)> progress;
     // Where pdflatex is looked for, by the readiness check and every compilation.
     DiscoveryOptions discovery;
+    // Given once, before the result returns, what the preparation of the
+    // last document reported (characters escaped or left out, packages
+    // removed, short macro calls…); may be empty.
+    std::function<void(const std::vector<std::string>& notices)> notices;
 };
 
-// Asks the model to fill the chosen template with the user's data, writes the
-// answer into the output folder and compiles it, sending failures back to the
-// model for repair: at most three compilations. Every failure is a result.
+// Asks the model to fill the chosen template with the user's data, prepares
+// the document it answers (see checker.hpp), writes it into the output folder
+// and compiles it, sending failures back to the model for repair. A reply cut
+// off before its end is not repaired: the model is asked again. At most three
+// attempts. Every failure is a result.
 GenerateResult generateCV(const GenerateRequest& request, const GenerationOptions& options);
 
 // The texts sent to the model.

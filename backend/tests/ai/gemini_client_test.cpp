@@ -111,6 +111,23 @@ TEST_F(GeminiClientTest, InvalidUtf8InThePromptArrivesAsReplacementCharacters)
     EXPECT_EQ(body["contents"][0]["parts"][0]["text"], "a\uFFFD" "b\uFFFD\uFFFD|\u00E9");
 }
 
+TEST_F(GeminiClientTest, CompleteGivesTheWholeReplyWithItsFinishReason)
+{
+    const std::string text = "Sure:\n```latex\n" + document.substr(0, 30);
+    struct Case {
+        std::string given;
+        std::string expected;
+    };
+    for (const auto& c : { Case { "MAX_TOKENS", "MAX_TOKENS" }, Case { "STOP", "STOP" }, Case { "", "" } }) {
+        SCOPED_TRACE(c.given);
+        fake->setReplies({ candidateReply(text, c.given) });
+        const auto reply = client().Complete("Fill the template");
+        ASSERT_TRUE(reply) << reply.error().text;
+        EXPECT_EQ(reply->text, text);
+        EXPECT_EQ(reply->finishReason, c.expected);
+    }
+}
+
 TEST_F(GeminiClientTest, AnswersThatEndTheCallAtOnce)
 {
     struct Case {

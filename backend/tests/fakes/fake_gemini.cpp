@@ -37,7 +37,7 @@ Result<FakeReply> replyFromJson(const Json& json, const std::filesystem::path& f
             auto text = readWholeFile(file.string());
             if (!text)
                 return fail(Error::wrap("cannot read " + file.string(), text.error()));
-            reply = candidateReply(*text);
+            reply = candidateReply(*text, json.value("finishReason", std::string("STOP")));
         }
         if (json.contains("body")) {
             const Json& body = json.at("body");
@@ -67,7 +67,7 @@ Result<Json> parseJsonFile(const std::filesystem::path& path)
 
 } // namespace
 
-FakeReply candidateReply(std::string_view text)
+FakeReply candidateReply(std::string_view text, std::string_view finishReason)
 {
     Json part = Json::object();
     part["text"] = std::string(text);
@@ -76,7 +76,8 @@ FakeReply candidateReply(std::string_view text)
     content["role"] = "model";
     Json candidate = Json::object();
     candidate["content"] = content;
-    candidate["finishReason"] = "STOP";
+    if (!finishReason.empty())
+        candidate["finishReason"] = std::string(finishReason);
     Json body = Json::object();
     body["candidates"] = Json::array({ candidate });
     return FakeReply { .status = 200, .body = dumpJson(body) };

@@ -33,15 +33,17 @@ struct FakeReply {
     int bodyDelayMs = 0;
 };
 
-// A 200 whose one candidate carries `text` as its one part.
-FakeReply candidateReply(std::string_view text);
+// A 200 whose one candidate carries `text` as its one part and stopped for
+// `finishReason` ("STOP" for a finished answer, "MAX_TOKENS" for one cut by
+// the output limit; empty leaves the member out).
+FakeReply candidateReply(std::string_view text, std::string_view finishReason = "STOP");
 
 // Replies from a JSON file (a list of {status, body, contentType, delayMs,
-// bodyDelayMs, latexFile}) or from a folder, one reply per file in file-name
+// bodyDelayMs, latexFile, finishReason}) or from a folder, one reply per file in file-name
 // order: a .json file holds one such object, any other file is taken as
 // `latexFile`. A `body` that is not a string is sent as its JSON text;
 // `latexFile` (relative to the file's folder) stands for candidateReply of
-// that file's contents.
+// that file's contents, with `finishReason` ("STOP" when absent).
 Result<std::vector<FakeReply>> loadReplies(const std::string& path);
 
 struct RecordedRequest {

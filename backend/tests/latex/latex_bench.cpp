@@ -8,11 +8,22 @@
 // pdflatex over the same document with the same command line. The difference
 // of the medians is the pipeline's own cost: discovery, the HTTP exchange,
 // preparation, file writes, output capture and clean-up.
+//
+// Then, for each installed template (a filled CV itself), the cost of the
+// checker that prepares a reply before compiling, next to one bare pdflatex
+// run of the same document: with the package answers cached (every
+// generation after the first) and with the one kpsewhich call the first
+// generation of a process makes.
 
 #include "ai/gemini_client.hpp"
 #include "fakes/fake_gemini.hpp"
+#include "core/file_io.hpp"
+#include "latex/check_steps/package_check.hpp"
+#include "latex/checker.hpp"
 #include "latex/discovery/pdflatex_discovery.hpp"
+#include "latex/installed_packages.hpp"
 #include "latex/pipeline.hpp"
+#include "platform/process_runner.hpp"
 #include "core/text.hpp"
 #include "latex_test_support.hpp"
 
@@ -43,7 +54,7 @@ std::string filledDocument()
 }
 
 // Two runs of pdflatex as the compilation makes them, and nothing else.
-double barePdflatexSeconds(const std::string& pdflatex, const std::string& folder)
+double barePdflatexSeconds(const std::string& pdflatex, const std::string& folder, int runs = 2)
 {
     std::vector<std::string> texts { pdflatex, "-no-shell-escape", "-interaction=nonstopmode", "-halt-on-error", "cv.tex" };
     std::vector<char*> argv;
@@ -61,7 +72,7 @@ double barePdflatexSeconds(const std::string& pdflatex, const std::string& folde
     envp.push_back(nullptr);
 
     const auto started = Clock::now();
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < runs; ++run) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -83,6 +94,57 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const auto n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The checker's cost next to one bare pdflatex run, template by template.
+void benchChecker(const std::string& pdflatex, int count)
+{
+    std::printf("\nchecker next to one bare pdflatex run of the same document (medians of %d):\n", count);
+    double worst = 0;
+    std::vector<std::filesystem::path> templates;
+    for (const auto& entry : std::filesystem::directory_iterator(KESTROVA_SOURCE_DIR "/templates"))
+        if (entry.path().extension() == ".tex")
+            templates.push_back(entry.path());
+    std::sort(templates.begin(), templates.end());
+    for (const auto& path : templates) {
+        const auto text = readWholeFile(path.string());
+        if (!text)
+            continue;
+        // The first look-up of a process runs kpsewhich once for all the
+        // document's packages; later ones use its answers.
+        const auto kpsewhich = latex::kpsewhichBeside(pdflatex);
+        platform::ProcessRequest lookUp { .program = kpsewhich };
+        for (const auto& name : latex::loadedPackages(*text))
+            lookUp.arguments.push_back(name + ".sty");
+        const auto coldStarted = Clock::now();
+        const auto found = platform::runProcess(lookUp);
+        const double cold = std::chrono::duration<double>(Clock::now() - coldStarted).count();
+        if (!found)
+            std::fprintf(stderr, "latex-bench: %s\n", found.error().text.c_str());
+        latex::lookUpPackages(latex::loadedPackages(*text), kpsewhich);
+        const latex::CheckContext context { *text, "cv_photo_profile.jpg",
+            [&kpsewhich](std::string_view name) { return latex::isPackageInstalled(name, kpsewhich); } };
+
+        testing::TempDir bare;
+        testing::writeFile(bare / "cv.tex", latex::checkDocument(*text, context).source);
+        barePdflatexSeconds(pdflatex, bare.path(), 1);
+        std::vector<double> checks;
+        std::vector<double> runs;
+        for (int i = 0; i < count; ++i) {
+            const auto started = Clock::now();
+            const auto checked = latex::checkDocument(*text, context);
+            checks.push_back(std::chrono::duration<double>(Clock::now() - started).count());
+            if (checked.source.empty())
+                std::fprintf(stderr, "latex-bench: empty checked document\n");
+            runs.push_back(barePdflatexSeconds(pdflatex, bare.path(), 1));
+        }
+        const double check = median(checks);
+        const double run = median(runs);
+        worst = std::max(worst, check / run);
+        std::printf("  %-16s checker %.2f ms, pdflatex %.1f ms: %.2f %% (first of a process, kpsewhich: +%.1f ms = %.2f %%)\n",
+            path.filename().c_str(), check * 1000, run * 1000, check / run * 100, cold * 1000, (check + cold) / run * 100);
+    }
+    std::printf("checker, highest ratio:             %.2f %% of one bare pdflatex run\n", worst * 100);
 }
 
 } // namespace
@@ -157,5 +219,7 @@ int main(int argc, char** argv)
         (generation - reference) * 1000, (generation - reference) / reference * 100);
     std::printf("pipeline overhead, fastest:         %+.1f ms = %+.2f %% of the bare runs\n",
         (fastestGeneration - fastestReference) * 1000, (fastestGeneration - fastestReference) / fastestReference * 100);
+
+    benchChecker(*pdflatex, count);
     return 0;
 }

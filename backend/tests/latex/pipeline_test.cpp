@@ -5,6 +5,9 @@
 #include "app/bind_operations.hpp"
 #include "bridge/dispatcher.hpp"
 #include "fakes/fake_gemini.hpp"
+#include "core/text.hpp"
+#include "latex/generation_failures.hpp"
+#include "latex/installed_packages.hpp"
 #include "latex_test_support.hpp"
 #include "platform/process_runner.hpp"
 #include "settings/paths.hpp"
@@ -83,6 +86,7 @@ protected:
         };
         options.pause = [this](std::chrono::seconds wait) { pauses.push_back(wait); };
         options.progress = [this](std::string_view stage) { stages.emplace_back(stage); };
+        options.notices = [this](const std::vector<std::string>& given) { notices = given; };
         request.UserData = "Ada Lovelace, 50% analyst\nLondon";
         request.GoalJob = "Engineer";
         request.Instruction = "Be brief";
@@ -126,6 +130,7 @@ protected:
     GenerationOptions options;
     std::vector<std::chrono::seconds> pauses;
     std::vector<std::string> stages;
+    std::vector<std::string> notices;
     GenerateRequest request;
 };
 
@@ -238,7 +243,7 @@ TEST_F(Generation, ThreeFailedCompilationsEndTheGeneration)
     EXPECT_EQ(pauses.size(), 2u);
     EXPECT_NE(prompts()[2].find(brokenDigest("second")), std::string::npos);
     EXPECT_NE(readFile(texFile()).find("\\PackageError{third}"), std::string::npos);
-    // The run's log stays in the scratch folder: only the .tex is left.
+    // pdflatex works in a scratch folder: no log reaches the output folder.
     EXPECT_FALSE(exists(sibling(".log")));
     EXPECT_FALSE(exists(sibling(".pdf")));
 }
@@ -486,6 +491,164 @@ TEST_F(Generation, CommandLineGeneratesAPdf)
     ASSERT_EQ(fake.requests().size(), 1u);
     EXPECT_NE(promptOf(fake.requests()[0]).find("USER DATA:\nAda Lovelace\nAnalyst\n\nTARGET POSITION: Engineer\n"),
         std::string::npos);
+}
+
+// The replies of fast models: prose around the code, characters and packages
+// pdflatex stops on. What can be fixed without the model is fixed before the
+// first compilation.
+TEST_F(Generation, RepliesFixedBeforeTheFirstCompilation)
+{
+    ASSERT_FALSE(isPackageInstalled("fontawesome5", "kpsewhich")) << "the icon case needs a TeX without fontawesome5";
+    const auto withIcons = replaceAll(cvDocument("\\faEnvelope\\ ada@example.org \\faPhone{} 123"), "\\usepackage{graphicx}",
+        "\\usepackage{graphicx}\n\\usepackage{fontawesome5}");
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string expectedText;
+        std::vector<std::string> notices;
+    };
+    const Case cases[] = {
+        { "prose that echoes the rules before the code",
+            "I will start with \\documentclass and end with \\end{document}, as asked.\n\n" + cvDocument("Ada Lovelace") + "\nAnything else?",
+            "\nAda Lovelace\n", {} },
+        { "special characters in the content", cvDocument("Uptime 99.9% for C# at R&D on cost_center, US$ 40k, ~/dotfiles"),
+            "Uptime 99.9\\% for C\\# at R\\&D on cost\\_center, US\\$ 40k, \\textasciitilde{}/dotfiles",
+            { "Escaped 6 special characters (% # & _ $ ~) in the text so that they print as written." } },
+        { "characters the fonts cannot print", cvDocument("Prix\u202F: 5\u00A0\u20AC \u2192 Go \U0001F680"),
+            "Prix~: 5~\u20AC \\ensuremath{\\rightarrow} Go ",
+            { "Characters the template's fonts cannot print were left out: \U0001F680." } },
+        { "an icon package that is not installed", withIcons, "\\ ada@example.org  123",
+            { "The LaTeX package fontawesome5 is not installed: it was removed, with its commands \\faEnvelope, \\faPhone." } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(outputDir());
+        stages.clear();
+        fake.setReplies({ fakes::candidateReply(c.reply) });
+        const auto before = fake.requests().size();
+
+        const auto result = generateCV(request, options);
+
+        EXPECT_TRUE(result.Success) << result.Message;
+        EXPECT_EQ(fake.requests().size(), before + 1);
+        EXPECT_EQ(stages, (std::vector<std::string> { "Asking the AI engine…", "Compiling (attempt 1/3)…" }));
+        EXPECT_TRUE(exists(sibling(".pdf")));
+        const auto prepared = readFile(texFile());
+        EXPECT_TRUE(prepared.starts_with("\\documentclass{article}\n")) << prepared;
+        EXPECT_NE(prepared.find(c.expectedText), std::string::npos) << prepared;
+        EXPECT_EQ(prepared.find("fontawesome5"), std::string::npos);
+        EXPECT_EQ(notices, c.notices);
+    }
+}
+
+TEST_F(Generation, CutReplyIsAskedForAgainNotRepaired)
+{
+    const auto whole = cvDocument("Ada Lovelace, analyst");
+    const auto cut = whole.substr(0, whole.find("analyst"));
+    fake.setReplies({ fakes::candidateReply("```latex\n" + cut, "MAX_TOKENS"), fakes::candidateReply(whole) });
+
+    const auto result = generateCV(request, options);
+
+    EXPECT_TRUE(result.Success) << result.Message;
+    ASSERT_EQ(fake.requests().size(), 2u);
+    EXPECT_EQ(prompts()[1], prompts()[0]);
+    EXPECT_EQ(stages, (std::vector<std::string> { "Asking the AI engine…", "Asking the AI engine again…", "Compiling (attempt 2/3)…" }));
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_NE(readFile(texFile()).find("Ada Lovelace, analyst"), std::string::npos);
+}
+
+TEST_F(Generation, CutRepliesAreNeverASuccess)
+{
+    struct Case {
+        const char* name;
+        fakes::FakeReply reply;
+        std::string reason;
+    };
+    const auto whole = cvDocument("Ada Lovelace, analyst");
+    const Case cases[] = {
+        { "the service says the output limit stopped it", fakes::candidateReply(whole, "MAX_TOKENS"),
+            "the AI service stopped the reply early (MAX_TOKENS)" },
+        { "the document has no end", fakes::candidateReply(whole.substr(0, whole.find("\\end{document}")), ""),
+            "the reply has no \\end{document}" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(outputDir());
+        fake.setReplies({ c.reply });
+        const auto before = fake.requests().size();
+
+        const auto result = generateCV(request, options);
+
+        EXPECT_FALSE(result.Success);
+        EXPECT_EQ(result.Message, truncatedReplyMessage(3, c.reason));
+        EXPECT_EQ(fake.requests().size(), before + 3);
+        EXPECT_FALSE(exists(sibling(".pdf")));
+    }
+    EXPECT_EQ(truncatedReplyMessage(3, "the reply has no \\end{document}"),
+        "❌ The AI engine's reply was incomplete after 3 attempts: the reply has no \\end{document}.\n\n"
+        "No CV is made from a cut-off document: try again, or shorten the data or the instructions.");
+}
+
+TEST_F(Generation, WantedPhotoIsPlacedWhateverTheModelDidWithTheMarker)
+{
+    request.WithPhoto = true;
+    request.PhotoPath = working / "photos/Me.PNG";
+    const auto withoutMarker = replaceAll(cvDocument("Ada"), "%% PHOTO_PLACEHOLDER\n", "");
+    struct Case {
+        const char* name;
+        std::string reply;
+    };
+    const Case cases[] = {
+        { "marker dropped", withoutMarker },
+        { "a call with another file name", replaceAll(withoutMarker, "Ada", "\\cvphoto{photo.jpg}\nAda") },
+        { "marker kept and a call of its own", replaceAll(cvDocument("Ada"), "Ada", "Ada \\cvphoto{me.png}") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(outputDir());
+        fake.setReplies({ fakes::candidateReply(c.reply) });
+
+        const auto result = generateCV(request, options);
+
+        EXPECT_TRUE(result.Success) << result.Message;
+        const auto prepared = readFile(texFile());
+        EXPECT_NE(prepared.find("\\begin{document}\n\\cvphoto{cv_photo_profile.png}\n"), std::string::npos) << prepared;
+        EXPECT_EQ(prepared.find("\\cvphoto{", prepared.find("\\cvphoto{cv_photo_profile.png}") + 1), std::string::npos) << prepared;
+        EXPECT_TRUE(exists(outputDir() + "/cv_photo_profile.png"));
+        EXPECT_TRUE(exists(sibling(".pdf")));
+    }
+}
+
+TEST_F(Generation, PhotoWithoutAPlaceIsNeverASuccess)
+{
+    // The marker stands inside a box the model's documents leave out.
+    writeFile(working / "templates/corvel.tex",
+        replaceAll(cvDocument("Body"), "%% PHOTO_PLACEHOLDER\n", "\\begin{center}\n%% PHOTO_PLACEHOLDER\n\\end{center}\n"));
+    request.WithPhoto = true;
+    request.PhotoPath = working / "photos/Me.PNG";
+    fake.setReplies({ fakes::candidateReply(replaceAll(cvDocument("Ada"), "%% PHOTO_PLACEHOLDER\n", "")) });
+
+    const auto result = generateCV(request, options);
+
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Message, photoNotPlacedMessage(3));
+    EXPECT_EQ(result.Message, "❌ The photo could not be placed after 3 attempts: the generated document lost the template's place for it.");
+    ASSERT_EQ(fake.requests().size(), 3u);
+    EXPECT_EQ(prompts()[2], prompts()[0]);
+    EXPECT_FALSE(exists(sibling(".pdf")));
+    EXPECT_EQ(notices, (std::vector<std::string> { "The photo could not be placed: the document lost the template's place for it." }));
+}
+
+TEST_F(Generation, UnreadablePhotoEndsTheGenerationBeforeTheModel)
+{
+    request.WithPhoto = true;
+    request.PhotoPath = working / "photos/missing.png";
+
+    const auto result = generateCV(request, options);
+
+    EXPECT_FALSE(result.Success);
+    EXPECT_EQ(result.Message, "❌ The photo cannot be read: " + request.PhotoPath + ": No such file or directory");
+    EXPECT_TRUE(fake.requests().empty());
 }
 
 } // namespace
