@@ -6,6 +6,8 @@
 #include "latex/catalogue.hpp"
 #include "latex/compile.hpp"
 #include "latex/discovery/pdflatex_discovery.hpp"
+#include "latex/prompts.hpp"
+#include "latex/verify.hpp"
 #include "settings/paths.hpp"
 
 #include <cerrno>
@@ -22,7 +24,7 @@ constexpr auto pauseBeforeRecompiling = std::chrono::seconds(2);
 
 GenerateResult failure(std::string message)
 {
-    return { .Success = false, .Message = std::move(message), .OutputDir = {} };
+    return { .Success = false, .Message = std::move(message), .OutputDir = {}, .Warnings = {} };
 }
 
 // Creates the folder and its missing parents with permission bits 0755.
@@ -52,59 +54,14 @@ std::tm localNow()
 
 } // namespace
 
-std::string generationPrompt(const GenerateRequest& request, std::string_view templateText, bool photoWanted)
-{
-    const std::string_view photoRule = photoWanted
-        ? "IMPORTANT: The template contains %% PHOTO_PLACEHOLDER. Keep this marker EXACTLY as-is. Do NOT generate the photo command."
-        : "If the template contains %% PHOTO_PLACEHOLDER, replace it with an empty line.";
-    std::string prompt;
-    prompt += "You are the CV expert of Kestrova.\n";
-    prompt += "\n";
-    prompt += "USER DATA:\n";
-    prompt += request.UserData + "\n";
-    prompt += "\n";
-    prompt += "TARGET POSITION: " + request.GoalJob + "\n";
-    prompt += "ADDITIONAL INSTRUCTIONS: " + request.Instruction + "\n";
-    prompt += "\n";
-    prompt += "LATEX TEMPLATE SOURCE:\n";
-    prompt += std::string(templateText) + "\n";
-    prompt += "\n";
-    prompt += std::string(photoRule) + "\n";
-    prompt += "\n";
-    prompt += "STRICT TECHNICAL RULES:\n";
-    prompt += "- Return ONLY the raw LaTeX code, no markdown or explanation.\n";
-    prompt += "- Start with \\documentclass and end with \\end{document}.\n";
-    prompt += "- Fill ALL sections with the provided user data.\n";
-    prompt += "- Escape special LaTeX characters (&, %, $$, #, _).\n";
-    prompt += "- Use standard dashes (- or --) for date ranges.\n";
-    prompt += "- Do not invent any information not present in the user data.";
-    return prompt;
-}
-
-std::string repairPrompt(std::string_view failureText, std::string_view source)
-{
-    std::string prompt;
-    prompt += "The following LaTeX code failed to compile.\n";
-    prompt += "\n";
-    prompt += "ERROR:\n";
-    prompt += std::string(failureText) + "\n";
-    prompt += "\n";
-    prompt += "FAULTY CODE:\n";
-    prompt += std::string(source) + "\n";
-    prompt += "\n";
-    prompt += "Fix ONLY the compilation error. Keep the same content and structure.\n";
-    prompt += "Return ONLY the fixed LaTeX code, no markdown.";
-    return prompt;
-}
-
-std::string compilationFailureMessage(int compilations, std::string_view failureText)
+std::string compilationFailureMessage(int compilations, std::string_view failureText, std::string_view outputDir)
 {
     return "❌ Compilation échouée après " + std::to_string(compilations) + " tentatives.\n"
         + "\n"
         + "Erreur LaTeX:\n"
         + std::string(failureText) + "\n"
         + "\n"
-        + "Le fichier .tex est disponible dans output/";
+        + "Le fichier .tex est disponible dans " + std::string(outputDir);
 }
 
 std::string texFileName(const std::tm& localTime)
@@ -174,7 +131,10 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
         const auto compiled = Compile(texPath, photoPath, options.discovery);
         if (compiled.success) {
             Cleanup(texPath);
-            return { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir };
+            auto warnings = verifyGeneratedPdf(compiled.pdfPath,
+                VerificationInput { request.UserData, request.GoalJob, request.Instruction }, *templateText);
+            return { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir,
+                .Warnings = std::move(warnings) };
         }
         failureText = compiled.failureText;
         if (compilations == maxCompilations)
@@ -186,7 +146,8 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
         const auto repairer = engine().gemini;
         if (!repairer)
             break;
-        auto repaired = repairer->GenerateLatex(repairPrompt(failureText, source));
+        auto repaired = repairer->GenerateLatex(repairPromptWithContext(failureText, source, request.UserData,
+            request.GoalJob, request.Instruction, *templateText, photoWanted));
         if (!repaired)
             break;
         if (!writeWholeFile(texPath, *repaired, 0644))
@@ -197,7 +158,10 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
         else
             std::this_thread::sleep_for(pauseBeforeRecompiling);
     }
-    return failure(compilationFailureMessage(compilations, failureText));
+    // The .tex file stays in the output folder: the page's folder button opens it.
+    auto failed = failure(compilationFailureMessage(compilations, failureText, outputDir));
+    failed.OutputDir = outputDir;
+    return failed;
 }
 
 } // namespace kestrova::latex
