@@ -59,6 +59,18 @@ bool isSourceLine(std::string_view line)
     return line.size() > 2 && line.starts_with("l.") && line[2] >= '0' && line[2] <= '9';
 }
 
+// A long message goes on over the next lines: indented ones (LaTeX's own
+// errors) or ones that begin with the package's name in parentheses.
+bool continuesMessage(std::string_view line)
+{
+    if (line.starts_with('('))
+        return !line.starts_with("(./") && !line.starts_with("(/");
+    if (!line.starts_with(' '))
+        return false;
+    const auto text = trimWhiteSpace(line);
+    return !text.empty() && text != "...";
+}
+
 bool isFatalSummary(std::string_view line)
 {
     return line.starts_with("!  ==> Fatal error occurred");
@@ -98,14 +110,24 @@ bool sameError(const LatexError& a, const LatexError& b)
     return a.message == b.message && a.sourceLine == b.sourceLine && a.context == b.context;
 }
 
-// The control sequence at the end of an l.N line: where TeX stopped reading.
-std::string culpritOf(std::string_view sourceLine)
+std::string trailingCommand(std::string_view text)
 {
     static const std::regex trailing(R"((\\[A-Za-z@]+)$)");
     std::match_results<std::string_view::const_iterator> match;
-    if (std::regex_search(sourceLine.begin(), sourceLine.end(), match, trailing))
+    if (std::regex_search(text.begin(), text.end(), match, trailing))
         return match[1].str();
     return {};
+}
+
+// The undefined command of an error: the end of a context line
+// ("<argument> \faPhone") when the command came from a macro's argument,
+// else the end of the l.N line, where TeX stopped reading.
+std::string culpritOf(const LatexError& error)
+{
+    for (const auto& context : error.context)
+        if (auto command = trailingCommand(context); !command.empty())
+            return command;
+    return trailingCommand(error.sourceLine);
 }
 
 std::string lineNumberOf(std::string_view sourceLine)
@@ -178,8 +200,7 @@ std::vector<LatexError> parseLatexErrors(std::string_view log)
         error.context = std::move(pendingContext);
         pendingContext.clear();
         std::size_t j = i + 1;
-        // A package's message goes on over lines that begin with its name in parentheses.
-        while (j < lines.size() && lines[j].starts_with('(') && !lines[j].starts_with("(./"))
+        while (j < lines.size() && continuesMessage(lines[j]))
             error.message += " " + std::string(trimWhiteSpace(lines[j++]));
         for (std::size_t seen = 0; j < lines.size() && seen < maxContextLines; ++j, ++seen) {
             const auto next = lines[j];
@@ -226,17 +247,18 @@ std::vector<std::string> packageCommandsUsed(std::string_view package, std::stri
         if (icons.package != package)
             continue;
         const std::regex command("\\\\" + std::string(icons.prefix) + "[A-Z][A-Za-z]*");
-        for (auto it = std::cregex_iterator(document.data(), document.data() + document.size(), command);
-            it != std::cregex_iterator(); ++it)
-            note(static_cast<std::size_t>(it->position()), it->str());
+        std::match_results<std::string_view::const_iterator> match;
+        for (auto from = document.begin(); std::regex_search(from, document.end(), match, command); from = match[0].second)
+            note(static_cast<std::size_t>(match[0].first - document.begin()), match[0].str());
     }
     for (const auto& error : errors) {
         if (!error.message.starts_with("! Undefined control sequence"))
             continue;
-        auto culprit = culpritOf(error.sourceLine);
+        auto culprit = culpritOf(error);
         if (culprit.empty() || !appearsInDocument(document, culprit))
             continue;
-        note(document.find(culprit), std::move(culprit));
+        const auto at = document.find(culprit);
+        note(at, std::move(culprit));
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> commands;
@@ -273,7 +295,7 @@ std::string digestLatexLog(std::string_view log, std::string_view pdflatexOutput
     for (const auto& error : errors) {
         if (!error.message.starts_with("! Undefined control sequence"))
             continue;
-        const auto culprit = culpritOf(error.sourceLine);
+        const auto culprit = culpritOf(error);
         if (culprit.empty())
             continue;
         const auto entry = culprit + " (line " + lineNumberOf(error.sourceLine) + ")";

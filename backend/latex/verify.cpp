@@ -110,7 +110,7 @@ bool looksLikePhone(const std::string& candidate)
     static const std::regex group(R"(\d+)");
     for (auto it = std::sregex_iterator(candidate.begin(), candidate.end(), group); it != std::sregex_iterator(); ++it) {
         const auto value = it->str();
-        if (value.size() == 4 && value >= "1950" && value <= "2039")
+        if (value.size() == 4 && value >= "1900" && value <= "2099")
             return false;
     }
     return true;
@@ -127,11 +127,22 @@ std::string linkKey(std::string link)
     return comparisonKey(link);
 }
 
+const std::regex email(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,})");
+const std::regex link(
+    R"((?:https?://|www\.)[^\s,;()<>"]+|\b[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.(?:com|org|net|io|dev|fr|de|eu|me|app|design|co|uk|ch|be|es|it)/[^\s,;()<>"]*)");
+
+// The text without its e-mail addresses and links: a name must not be found
+// inside "ada@lovelace.dev".
+std::string withoutAddresses(std::string_view source)
+{
+    auto text = asciiSpacing(source);
+    takeAll(text, email);
+    takeAll(text, link);
+    return text;
+}
+
 Facts factsOf(std::string_view source)
 {
-    static const std::regex email(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,})");
-    static const std::regex link(
-        R"((?:https?://|www\.)[^\s,;()<>"]+|\b[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.(?:com|org|net|io|dev|fr|de|eu|me|app|design|co|uk|ch|be|es|it)/[^\s,;()<>"]*)");
     // Dates as day/month/year or month/year keep only their year: the model
     // may write the month in words.
     static const std::regex date(R"(\b(?:\d{1,2}[/.])?\d{1,2}[/.](\d{4})\b)");
@@ -346,10 +357,11 @@ std::vector<std::string> sampleTextsOf(std::string_view templateText)
     };
     for (std::size_t i = 0; i < body.size(); ++i) {
         const char c = body[i];
-        if (c == '{' || c == '}' || c == '[' || c == ']' || c == '$' || (c == '\n' && i + 1 < body.size() && body[i + 1] == '\n'))
+        // Each line on its own: a sample sentence left in part is found too.
+        if (c == '{' || c == '}' || c == '[' || c == ']' || c == '$' || c == '\n')
             flush();
         else
-            piece += c == '\n' ? ' ' : c;
+            piece += c;
     }
     flush();
     return samples;
@@ -397,11 +409,13 @@ std::vector<std::string> verifyGeneratedText(std::string_view pdfText, const Ver
 
     // What the data holds and the PDF does not.
     if (const auto name = nameOf(input.userData); !name.empty()) {
+        // In the order given, or with the family name first.
         const auto words = wordsOf(name);
-        if (std::any_of(words.begin(), words.end(), [&pdfKey](const std::string& word) {
-                const auto key = comparisonKey(word);
-                return key.size() >= 2 && !contains(pdfKey, key);
-            }))
+        std::string reversed = comparisonKey(words.back());
+        for (std::size_t i = 0; i + 1 < words.size(); ++i)
+            reversed += comparisonKey(words[i]);
+        const auto proseKey = comparisonKey(withoutAddresses(pdfText));
+        if (!contains(proseKey, comparisonKey(name)) && !contains(proseKey, reversed))
             warnings.push_back("Name not found in the PDF: " + name);
     }
     std::vector<std::string> missing;
