@@ -120,8 +120,11 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
     if (auto created = createFolders(outputDir); !created)
         return failure("❌ Failed to create output directory: " + created.error().text);
     const auto texPath = (std::filesystem::path(outputDir) / texFileName(localNow())).string();
-    if (auto written = writeWholeFile(texPath, source, 0644); !written)
-        return failure("❌ Failed to write .tex file: " + written.error().text);
+    if (auto written = writeWholeFile(texPath, source, 0644); !written) {
+        auto failed = failure("❌ Failed to write .tex file: " + written.error().text);
+        failed.OutputDir = outputDir;
+        return failed;
+    }
 
     std::string failureText;
     int compilations = 0;
