@@ -8,11 +8,16 @@
 // pdflatex over the same document with the same command line. The difference
 // of the medians is the pipeline's own cost: discovery, the HTTP exchange,
 // preparation, file writes, output capture and clean-up.
+//
+// It then times the check of the compiled PDF against the user's data (text
+// read back, compared with the data and the template) N times, against one
+// bare pdflatex run of the same document, and prints the ratio.
 
 #include "ai/gemini_client.hpp"
 #include "fakes/fake_gemini.hpp"
 #include "latex/discovery/pdflatex_discovery.hpp"
 #include "latex/pipeline.hpp"
+#include "latex/verify.hpp"
 #include "core/text.hpp"
 #include "latex_test_support.hpp"
 
@@ -42,8 +47,8 @@ std::string filledDocument()
     return testing::cvDocument(body);
 }
 
-// Two runs of pdflatex as the compilation makes them, and nothing else.
-double barePdflatexSeconds(const std::string& pdflatex, const std::string& folder)
+// Runs of pdflatex as the compilation makes them (two for a success), and nothing else.
+double barePdflatexSeconds(const std::string& pdflatex, const std::string& folder, int runs = 2)
 {
     std::vector<std::string> texts { pdflatex, "-no-shell-escape", "-interaction=nonstopmode", "-halt-on-error", "cv.tex" };
     std::vector<char*> argv;
@@ -61,7 +66,7 @@ double barePdflatexSeconds(const std::string& pdflatex, const std::string& folde
     envp.push_back(nullptr);
 
     const auto started = Clock::now();
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < runs; ++run) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -157,5 +162,24 @@ int main(int argc, char** argv)
         (generation - reference) * 1000, (generation - reference) / reference * 100);
     std::printf("pipeline overhead, fastest:         %+.1f ms = %+.2f %% of the bare runs\n",
         (fastestGeneration - fastestReference) * 1000, (fastestGeneration - fastestReference) / fastestReference * 100);
+
+    // The check after a successful compilation, against one bare run.
+    const auto pdf = bare / "cv.pdf";
+    const latex::VerificationInput input { request.UserData, request.GoalJob, request.Instruction };
+    std::vector<double> checks;
+    std::vector<double> singleRuns;
+    std::size_t warnings = 0;
+    for (int i = 0; i < count; ++i) {
+        singleRuns.push_back(barePdflatexSeconds(*pdflatex, bare.path(), 1));
+        const auto started = Clock::now();
+        warnings = latex::verifyGeneratedPdf(pdf, input, document).size();
+        checks.push_back(std::chrono::duration<double>(Clock::now() - started).count());
+    }
+    const double check = median(checks);
+    const double singleRun = median(singleRuns);
+    std::printf("check of the PDF (%zu warnings):     %d, median %.2f ms, fastest %.2f ms\n", warnings, count,
+        check * 1000, *std::min_element(checks.begin(), checks.end()) * 1000);
+    std::printf("bare pdflatex, one run:             %d, median %.1f ms\n", count, singleRun * 1000);
+    std::printf("check / one pdflatex run, medians:  %.2f %%\n", check / singleRun * 100);
     return 0;
 }
