@@ -132,6 +132,8 @@ std::string culpritOf(const LatexError& error)
 
 std::string lineNumberOf(std::string_view sourceLine)
 {
+    if (!isSourceLine(sourceLine))
+        return {};
     std::size_t end = 2;
     while (end < sourceLine.size() && sourceLine[end] >= '0' && sourceLine[end] <= '9')
         ++end;
@@ -298,9 +300,10 @@ std::string digestLatexLog(std::string_view log, std::string_view pdflatexOutput
         const auto culprit = culpritOf(error);
         if (culprit.empty())
             continue;
-        const auto entry = culprit + " (line " + lineNumberOf(error.sourceLine) + ")";
+        const auto line = lineNumberOf(error.sourceLine);
+        const auto entry = line.empty() ? culprit : culprit + " (line " + line + ")";
         if (std::none_of(undefined.begin(), undefined.end(),
-                [&culprit](const std::string& known) { return known.starts_with(culprit + " "); }))
+                [&culprit](const std::string& known) { return known == culprit || known.starts_with(culprit + " "); }))
             undefined.push_back(entry);
     }
     if (!undefined.empty())

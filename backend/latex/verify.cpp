@@ -17,6 +17,11 @@ namespace {
 
 // At most this many items are named in one warning.
 constexpr std::size_t maxListed = 8;
+// Words and lines longer than these are cut before any pattern is matched.
+constexpr std::size_t maxWordBytes = 256;
+// The data a CV is made of fits many times in this; beyond it, text is not examined.
+constexpr std::size_t maxExaminedBytes = 64 * 1024;
+constexpr std::size_t maxLineBytes = 2000;
 // A phone number is compared by its last digits: "+33 6 12 34 56 78" and
 // "06 12 34 56 78" are the same number.
 constexpr std::size_t phoneDigitsCompared = 9;
@@ -24,12 +29,40 @@ constexpr std::size_t phoneDigitsCompared = 9;
 // Space-like characters a PDF or a French text holds, and dashes, as ASCII.
 std::string asciiSpacing(std::string_view text)
 {
+    if (text.size() > maxExaminedBytes)
+        text = text.substr(0, maxExaminedBytes);
     std::string result = replaceAll(text, "\u00A0", " ");
     for (const auto* space : { "\u202F", "\u2009", "\u2007", "\u2002", "\u2003" })
         result = replaceAll(result, space, " ");
     for (const auto* dash : { "\u2013", "\u2014", "\u2212" })
         result = replaceAll(result, dash, " - ");
-    return result;
+    // std::regex goes one level deeper for each character a repetition takes:
+    // words and lines are cut to lengths no fact has, so that a huge line in
+    // the data cannot exhaust the stack.
+    std::string bounded;
+    bounded.reserve(result.size());
+    std::size_t word = 0;
+    std::size_t line = 0;
+    for (const char c : result) {
+        if (c == '\n') {
+            line = word = 0;
+        } else if (c == ' ' || c == '\t') {
+            word = 0;
+            ++line;
+        } else {
+            if (++word > maxWordBytes) {
+                bounded += ' ';
+                word = 1;
+            }
+            ++line;
+        }
+        if (line > maxLineBytes) {
+            bounded += '\n';
+            line = 1;
+        }
+        bounded += c;
+    }
+    return bounded;
 }
 
 std::string lowerAscii(std::string text)
@@ -212,7 +245,7 @@ bool startsCapitalised(std::string_view word)
 std::string nameOf(std::string_view userData)
 {
     static const std::regex labelled(R"((?:^|\n)[ \t]*(?:[Nn]ame|[Ff]ull [Nn]ame|[Nn]om|[Nn]om complet|NAME|NOM)[ \t]*:[ \t]*([^\n]+))");
-    std::string data(userData);
+    const auto data = asciiSpacing(userData);
     std::smatch match;
     std::string candidate;
     if (std::regex_search(data, match, labelled)) {

@@ -67,6 +67,9 @@ TEST(DigestLatexLog, GivesEveryErrorWithItsSourceLine)
             "\\foo",
             "! Undefined control sequence.\nl.4 \\foo\n! Undefined control sequence.\nl.9 \\foo\n"
             "Undefined commands: \\foo (line 4)." },
+        { "a culprit without a source line: no line number",
+            "! Undefined control sequence.\n<recently read> \\foo \n\n", "",
+            "! Undefined control sequence.\n<recently read> \\foo\nUndefined commands: \\foo." },
         { "carriage returns and the fatal summary line are dropped",
             "! Missing $ inserted.\r\n<inserted text> \r\n                $\r\nl.2 a_\r\n"
             "!  ==> Fatal error occurred, no output PDF file produced!\r\n",

@@ -104,6 +104,17 @@ TEST(VerifyGeneratedText, TargetPositionAndInstructionsAreNotInventions)
         (std::vector<std::string> { "Figures in the PDF that are not in your data: 2031" }));
 }
 
+TEST(VerifyGeneratedText, HugeWordsAndLinesInTheDataAreRead)
+{
+    // One line of 2 MB made of two long words: the patterns never see more
+    // than a bounded piece of either.
+    const VerificationInput input { "Name: Ada Lovelace " + std::string(1 << 20, '7') + " " + std::string(1 << 20, 'a') + "@x.org",
+        {}, {} };
+    const auto warnings = verifyGeneratedText("Ada Lovelace", input, "");
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_TRUE(warnings.back().starts_with("Figures not found in the PDF: ")) << warnings.back();
+}
+
 TEST(ComparisonKey, IgnoresCaseSpacingPunctuationAndNormalForms)
 {
     struct Case {
