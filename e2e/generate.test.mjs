@@ -231,11 +231,15 @@ describe('generating a CV', () => {
     );
     const lines = message.split('\n');
     assert.deepEqual(lines.slice(0, 3), ['❌ Compilation échouée après 3 tentatives.', '', 'Erreur LaTeX:']);
-    assert.deepEqual(lines.slice(-2), ['', 'Le fichier .tex est disponible dans output/']);
+    assert.deepEqual(lines.slice(-2), ['', `Le fichier .tex est disponible dans ${outputFolder}`]);
     const digest = lines.slice(3, -2);
-    assert.ok(digest.length >= 1 && digest.length <= 5, message);
-    assert.equal(digest[0], '! Undefined control sequence.');
-    assert.equal(await page.isShown({ role: 'button', name: 'Open CV →' }), false);
+    assert.deepEqual(
+      digest,
+      ['! Undefined control sequence.', 'l.3 \\kestrovaNoSuchMacro', 'Undefined commands: \\kestrovaNoSuchMacro (line 3).'],
+      message,
+    );
+    // The .tex file stays in the output folder, which the header button opens.
+    assert.equal(await page.isShown({ role: 'button', name: 'Open CV →' }), true);
     await app.session.screenshot('manual-tab-after-failure');
 
     // The Import tab shows the same result, with its title.

@@ -27,6 +27,22 @@ void readBool(const Json& json, const char* key, bool& field)
     field = it->get<bool>();
 }
 
+void readTextList(const Json& json, const char* key, std::vector<std::string>& field)
+{
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null())
+        return;
+    if (!it->is_array())
+        throw std::invalid_argument(std::string("field '") + key + "' must be an array of strings");
+    std::vector<std::string> items;
+    for (const auto& item : *it) {
+        if (!item.is_string())
+            throw std::invalid_argument(std::string("field '") + key + "' must be an array of strings");
+        items.push_back(item.get<std::string>());
+    }
+    field = std::move(items);
+}
+
 void requireObject(const Json& json, const char* record)
 {
     if (!json.is_object())
@@ -79,6 +95,7 @@ void to_json(Json& json, const GenerateResult& value)
     json["success"] = value.Success;
     json["message"] = value.Message;
     json["outputDir"] = value.OutputDir;
+    json["warnings"] = value.Warnings;
 }
 
 void from_json(const Json& json, GenerateResult& value)
@@ -87,6 +104,7 @@ void from_json(const Json& json, GenerateResult& value)
     readBool(json, "success", value.Success);
     readText(json, "message", value.Message);
     readText(json, "outputDir", value.OutputDir);
+    readTextList(json, "warnings", value.Warnings);
 }
 
 void to_json(Json& json, const AppStatus& value)

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace kestrova {
 
@@ -28,6 +29,10 @@ struct GenerateResult {
     bool Success = false;
     std::string Message;
     std::string OutputDir;
+    // What the check of a compiled CV found against the user's data (missing
+    // facts, sample text of the template, possible inventions); empty when
+    // nothing, and on failure.
+    std::vector<std::string> Warnings;
 };
 
 struct AppStatus {

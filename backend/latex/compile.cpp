@@ -4,6 +4,7 @@
 #include "core/scratch_folder.hpp"
 #include "core/text.hpp"
 #include "latex/discovery/pdflatex_discovery.hpp"
+#include "latex/error_digest.hpp"
 #include "latex/prepare.hpp"
 #include "latex/sandbox.hpp"
 #include "platform/environment.hpp"
@@ -21,9 +22,8 @@ namespace kestrova::latex {
 
 namespace {
 
-constexpr std::size_t maxDigestLines = 5;
 constexpr std::size_t outputTailBytes = 800;
-// A failed run's log is read from its end: pdflatex stops at the error.
+// A failed run's log is read from its end: beyond this size only its last part.
 constexpr std::size_t maxLogBytes = 1u << 20;
 constexpr auto defaultTimeLimit = std::chrono::seconds(60);
 
@@ -154,7 +154,7 @@ CompileResult Compile(const std::string& givenPath, const std::string& photoPath
         if (outcome->exitStatus != 0 || run == 2) {
             if (outcome->exitStatus == 0 && isRegularFile(scratchPdf))
                 break;
-            return compileFailure(extractLatexError(scratchTex, outcome->output));
+            return compileFailure(diagnoseFailedRun(*pdflatex, scratchTex, outcome->output, limit));
         }
     }
 
@@ -169,28 +169,33 @@ std::string extractLatexError(const std::string& texPath, std::string_view outpu
     const auto log = readFileTail(texStem(texPath) + ".log", maxLogBytes);
     if (!log)
         return std::string(output);
+    const auto document = readWholeFile(texPath);
+    return digestLatexLog(*log, output, document ? std::string_view(*document) : std::string_view());
+}
 
-    std::vector<std::string_view> collected;
-    std::string_view rest(*log);
-    while (collected.size() < maxDigestLines) {
-        const auto end = rest.find('\n');
-        const auto line = rest.substr(0, end);
-        if (line.starts_with('!') || line.find("Error") != std::string_view::npos)
-            collected.push_back(trimWhiteSpace(line));
-        if (end == std::string_view::npos)
-            break;
-        rest.remove_prefix(end + 1);
-    }
-    if (collected.empty())
-        return outputTail(output);
+std::string diagnoseFailedRun(const std::string& pdflatex, const std::string& scratchTex, std::string_view output,
+    std::chrono::seconds limit)
+{
+    const auto logPath = texStem(scratchTex) + ".log";
+    const auto firstLog = readFileTail(logPath, maxLogBytes);
+    const auto folder = std::filesystem::path(scratchTex).parent_path().string();
+    const auto name = std::filesystem::path(scratchTex).filename().string();
+    const auto document = readWholeFile(scratchTex);
+    const std::string_view source = document ? std::string_view(*document) : std::string_view();
 
-    std::string digest;
-    for (const auto& line : collected) {
-        if (!digest.empty())
-            digest += '\n';
-        digest += line;
+    // The run stopped at the first error; one more run that does not stop
+    // shows all of them, so that one repair can fix them together. Its PDF,
+    // made in spite of the errors, is never used.
+    auto diagnostic = platform::runProcess(sandboxedPdflatexRun(pdflatex, folder, name, limit, HaltOnError::No));
+    const auto pdf = texStem(scratchTex) + ".pdf";
+    ::unlink(pdf.c_str());
+    if (diagnostic && stoppedRunText(*diagnostic, limit).empty()) {
+        if (const auto log = readFileTail(logPath, maxLogBytes); log && !parseLatexErrors(*log).empty())
+            return digestLatexLog(*log, output, source);
     }
-    return digest;
+    if (!firstLog)
+        return std::string(output);
+    return digestLatexLog(*firstLog, output, source);
 }
 
 void Cleanup(const std::string& texPath)

@@ -22,9 +22,17 @@ CompileResult Compile(const std::string& texPath, const std::string& photoPath);
 // The same, finding pdflatex in the places the options name.
 CompileResult Compile(const std::string& texPath, const std::string& photoPath, const DiscoveryOptions& discovery);
 
-// The failure text of a compilation that left no PDF: up to five error lines
-// of the log, or else the tail of pdflatex's output.
+// The failure text of a compilation that left no PDF: the digest of the log
+// beside the .tex file (every error with its l.N line, missing packages and
+// the commands of them the document uses), or else the tail of pdflatex's output.
 std::string extractLatexError(const std::string& texPath, std::string_view output);
+
+// After a run of pdflatex that stopped at an error in the scratch folder: runs
+// pdflatex once more there without stopping at errors, and gives the digest
+// of that run's log (the failed run's log when that pass finds nothing or is
+// stopped). The pass's PDF is deleted: a run with errors never passes for a success.
+std::string diagnoseFailedRun(const std::string& pdflatex, const std::string& scratchTex, std::string_view output,
+    std::chrono::seconds limit);
 
 // Removes the auxiliary files of a compilation; every failure is ignored.
 void Cleanup(const std::string& texPath);

@@ -13,6 +13,8 @@
 #include "latex/generation_failures.hpp"
 #include "latex/installed_packages.hpp"
 #include "latex/prepare.hpp"
+#include "latex/prompts.hpp"
+#include "latex/verify.hpp"
 #include "settings/paths.hpp"
 
 #include <cerrno>
@@ -30,7 +32,7 @@ constexpr auto pauseBeforeRecompiling = std::chrono::seconds(2);
 
 GenerateResult failure(std::string message)
 {
-    return { .Success = false, .Message = std::move(message), .OutputDir = {} };
+    return { .Success = false, .Message = std::move(message), .OutputDir = {}, .Warnings = {} };
 }
 
 // Creates the folder and its missing parents with permission bits 0755.
@@ -73,59 +75,14 @@ std::tm localNow()
 
 } // namespace
 
-std::string generationPrompt(const GenerateRequest& request, std::string_view templateText, bool photoWanted)
-{
-    const std::string_view photoRule = photoWanted
-        ? "IMPORTANT: The template contains %% PHOTO_PLACEHOLDER. Keep this marker EXACTLY as-is. Do NOT generate the photo command."
-        : "If the template contains %% PHOTO_PLACEHOLDER, replace it with an empty line.";
-    std::string prompt;
-    prompt += "You are the CV expert of Kestrova.\n";
-    prompt += "\n";
-    prompt += "USER DATA:\n";
-    prompt += request.UserData + "\n";
-    prompt += "\n";
-    prompt += "TARGET POSITION: " + request.GoalJob + "\n";
-    prompt += "ADDITIONAL INSTRUCTIONS: " + request.Instruction + "\n";
-    prompt += "\n";
-    prompt += "LATEX TEMPLATE SOURCE:\n";
-    prompt += std::string(templateText) + "\n";
-    prompt += "\n";
-    prompt += std::string(photoRule) + "\n";
-    prompt += "\n";
-    prompt += "STRICT TECHNICAL RULES:\n";
-    prompt += "- Return ONLY the raw LaTeX code, no markdown or explanation.\n";
-    prompt += "- Start with \\documentclass and end with \\end{document}.\n";
-    prompt += "- Fill ALL sections with the provided user data.\n";
-    prompt += "- Escape special LaTeX characters (&, %, $$, #, _).\n";
-    prompt += "- Use standard dashes (- or --) for date ranges.\n";
-    prompt += "- Do not invent any information not present in the user data.";
-    return prompt;
-}
-
-std::string repairPrompt(std::string_view failureText, std::string_view source)
-{
-    std::string prompt;
-    prompt += "The following LaTeX code failed to compile.\n";
-    prompt += "\n";
-    prompt += "ERROR:\n";
-    prompt += std::string(failureText) + "\n";
-    prompt += "\n";
-    prompt += "FAULTY CODE:\n";
-    prompt += std::string(source) + "\n";
-    prompt += "\n";
-    prompt += "Fix ONLY the compilation error. Keep the same content and structure.\n";
-    prompt += "Return ONLY the fixed LaTeX code, no markdown.";
-    return prompt;
-}
-
-std::string compilationFailureMessage(int compilations, std::string_view failureText)
+std::string compilationFailureMessage(int compilations, std::string_view failureText, std::string_view outputDir)
 {
     return "❌ Compilation échouée après " + std::to_string(compilations) + " tentatives.\n"
         + "\n"
         + "Erreur LaTeX:\n"
         + std::string(failureText) + "\n"
         + "\n"
-        + "Le fichier .tex est disponible dans output/";
+        + "Le fichier .tex est disponible dans " + std::string(outputDir);
 }
 
 std::string texFileName(const std::tm& localTime)
@@ -196,6 +153,12 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
     if (auto created = createFolders(outputDir); !created)
         return failure("❌ Failed to create output directory: " + created.error().text);
     const auto texPath = (std::filesystem::path(outputDir) / texFileName(localNow())).string();
+    // The folder exists by now: a failure still lets the page open it.
+    const auto failedWrite = [&outputDir](const std::string& cause) {
+        auto failed = failure("❌ Failed to write .tex file: " + cause);
+        failed.OutputDir = outputDir;
+        return failed;
+    };
 
     // How the last attempt ended when it gave no CV.
     enum class Ending { CompilationFailed, ReplyCut, PhotoLost };
@@ -210,7 +173,7 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
             failureText = choice.truncationReason;
             notices.clear();
             if (auto written = writeWholeFile(texPath, choice.source, 0644); !written)
-                return failure("❌ Failed to write .tex file: " + written.error().text);
+                return failedWrite(written.error().text);
         } else {
             // One kpsewhich run for all the files the checker asks about.
             std::vector<std::string> texFiles;
@@ -222,7 +185,7 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
             const auto checked = checkDocument(choice.source, checkContext);
             notices = checked.notices;
             if (auto written = writeWholeFile(texPath, checked.source, 0644); !written)
-                return failure("❌ Failed to write .tex file: " + written.error().text);
+                return failedWrite(written.error().text);
             if (checked.photo == PhotoOutcome::NotPlaced) {
                 ending = Ending::PhotoLost;
             } else {
@@ -232,7 +195,14 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
                 if (compiled.success) {
                     Cleanup(texPath);
                     giveNotices();
-                    return { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir };
+                    // The checker's notices first (what was changed before
+                    // compiling), then what the PDF itself shows.
+                    auto warnings = notices;
+                    for (auto& warning : verifyGeneratedPdf(compiled.pdfPath,
+                             VerificationInput { request.UserData, request.GoalJob, request.Instruction }, *templateText))
+                        warnings.push_back(std::move(warning));
+                    return { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir,
+                        .Warnings = std::move(warnings) };
                 }
                 failureText = compiled.failureText;
             }
@@ -244,7 +214,10 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
         // model wrote it; a cut reply or a lost photo place is asked for anew.
         const bool repair = ending == Ending::CompilationFailed;
         report(repair ? "Repairing…" : "Asking the AI engine again…");
-        auto next = askModel(engine, repair ? repairPrompt(failureText, choice.source) : prompt);
+        auto next = askModel(engine,
+            repair ? repairPromptWithContext(failureText, choice.source, request.UserData, request.GoalJob,
+                         request.Instruction, *templateText, photoWanted)
+                   : prompt);
         if (!next)
             break;
         choice = std::move(*next);
@@ -256,15 +229,20 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
         }
     }
     giveNotices();
+    // The .tex file stays in the output folder: the page's folder button opens it.
+    const auto inFolder = [&outputDir](GenerateResult result) {
+        result.OutputDir = outputDir;
+        return result;
+    };
     switch (ending) {
     case Ending::ReplyCut:
-        return failure(truncatedReplyMessage(attempts, failureText));
+        return inFolder(failure(truncatedReplyMessage(attempts, failureText)));
     case Ending::PhotoLost:
-        return failure(photoNotPlacedMessage(attempts));
+        return inFolder(failure(photoNotPlacedMessage(attempts)));
     case Ending::CompilationFailed:
         break;
     }
-    return failure(compilationFailureMessage(attempts, failureText));
+    return inFolder(failure(compilationFailureMessage(attempts, failureText, outputDir)));
 }
 
 } // namespace kestrova::latex

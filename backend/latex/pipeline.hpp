@@ -2,6 +2,7 @@
 
 #include "core/records.hpp"
 #include "latex/discovery/pdflatex_discovery.hpp"
+#include "latex/prompts.hpp"
 
 #include <chrono>
 #include <ctime>
@@ -47,12 +48,9 @@ struct GenerationOptions {
 // attempts. Every failure is a result.
 GenerateResult generateCV(const GenerateRequest& request, const GenerationOptions& options);
 
-// The texts sent to the model.
-std::string generationPrompt(const GenerateRequest& request, std::string_view templateText, bool photoWanted);
-std::string repairPrompt(std::string_view failureText, std::string_view source);
-
-// The message of a generation whose compilations all failed.
-std::string compilationFailureMessage(int compilations, std::string_view failureText);
+// The message of a generation whose compilations all failed; it names the
+// folder that holds the .tex file.
+std::string compilationFailureMessage(int compilations, std::string_view failureText, std::string_view outputDir);
 
 // "cv_kestrova_YYYYMMDD_HHMMSS.tex" for the given local time.
 std::string texFileName(const std::tm& localTime);

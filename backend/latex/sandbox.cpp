@@ -47,11 +47,14 @@ std::vector<std::string> texReadablePaths(const std::string& pdflatexPath)
 }
 
 platform::ProcessRequest sandboxedPdflatexRun(const std::string& pdflatexPath, const std::string& scratchFolder,
-    const std::string& texFileName, std::chrono::seconds timeLimit)
+    const std::string& texFileName, std::chrono::seconds timeLimit, HaltOnError halt)
 {
     platform::ProcessRequest request;
     request.program = pdflatexPath;
-    request.arguments = { "-no-shell-escape", "-interaction=nonstopmode", "-halt-on-error", texFileName };
+    request.arguments = { "-no-shell-escape", "-interaction=nonstopmode" };
+    if (halt == HaltOnError::Yes)
+        request.arguments.push_back("-halt-on-error");
+    request.arguments.push_back(texFileName);
     request.workingDirectory = scratchFolder;
     request.timeLimit = timeLimit;
 

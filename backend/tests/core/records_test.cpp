@@ -9,7 +9,10 @@ TEST(Records, WrittenWithEveryKeyInOrder)
     EXPECT_EQ(dumpJson(Json(Template { "corvel.tex", "Corvel", "" })), R"({"file":"corvel.tex","label":"Corvel","preview":""})");
     EXPECT_EQ(dumpJson(Json(GenerateRequest {})),
         R"({"userData":"","instruction":"","goalJob":"","templateName":"","withPhoto":false,"photoPath":""})");
-    EXPECT_EQ(dumpJson(Json(GenerateResult { true, "ok", "/out" })), R"({"success":true,"message":"ok","outputDir":"/out"})");
+    EXPECT_EQ(dumpJson(Json(GenerateResult { true, "ok", "/out", {} })),
+        R"({"success":true,"message":"ok","outputDir":"/out","warnings":[]})");
+    EXPECT_EQ(dumpJson(Json(GenerateResult { true, "ok", "/out", { "Figures not found in the PDF: 42", "b" } })),
+        R"({"success":true,"message":"ok","outputDir":"/out","warnings":["Figures not found in the PDF: 42","b"]})");
     EXPECT_EQ(dumpJson(Json(AppStatus {})), R"({"apiReady":false,"latexReady":false,"apiKeyMask":"","sandboxNote":""})");
 }
 
@@ -28,4 +31,8 @@ TEST(Records, AKeyOfTheWrongTypeIsRefused)
 {
     EXPECT_THROW((void)Json::parse(R"({"withPhoto":"yes"})").get<GenerateRequest>(), std::invalid_argument);
     EXPECT_THROW((void)Json::parse(R"({"userData":3})").get<GenerateRequest>(), std::invalid_argument);
+    EXPECT_THROW((void)Json::parse(R"({"warnings":"one"})").get<GenerateResult>(), std::invalid_argument);
+    EXPECT_THROW((void)Json::parse(R"({"warnings":["one",2]})").get<GenerateResult>(), std::invalid_argument);
+    EXPECT_EQ(Json::parse(R"({"warnings":["one","two"]})").get<GenerateResult>().Warnings,
+        (std::vector<std::string> { "one", "two" }));
 }

@@ -38,9 +38,8 @@ TEST(TexStem, DropsOnlyAnExactLowerCaseSuffix)
     }
 }
 
-TEST(ExtractLatexError, DigestsTheLogOrFallsBackOnTheOutput)
+TEST(ExtractLatexError, DigestsTheLogBesideTheDocumentOrFallsBackOnTheOutput)
 {
-    const std::string output1000 = std::string(200, 'a') + std::string(800, 'b');
     struct Case {
         const char* name;
         // Nothing: no log file at all.
@@ -49,34 +48,24 @@ TEST(ExtractLatexError, DigestsTheLogOrFallsBackOnTheOutput)
         std::string expected;
     };
     const Case cases[] = {
-        { "three '!' lines among context lines",
-            "This is pdfTeX\n! Undefined control sequence.\nl.7 \\foo\n\n! Emergency stop.\n<*> cv.tex\n"
+        { "errors with their lines; the document names the package's commands",
+            "! LaTeX Error: File `fontawesome5.sty' not found.\n\nEnter file name: \n! Emergency stop.\n<read *> \n\n"
+            "l.3 \\begin\n*** (cannot \\read from terminal in nonstop modes)\n"
             "!  ==> Fatal error occurred, no output PDF file produced!\n",
             "ignored",
-            "! Undefined control sequence.\n! Emergency stop.\n!  ==> Fatal error occurred, no output PDF file produced!" },
-        { "seven qualifying lines: the first five",
-            "!1\n!2\nx\n!3\n!4\n!5\n!6\n!7\n", "", "!1\n!2\n!3\n!4\n!5" },
-        { "Error after a package name qualifies, lower-case error does not",
-            "an error here\nPackage fontspec Error: no font.\nerrors everywhere\n", "",
-            "Package fontspec Error: no font." },
-        { "an indented '!' qualifies only with Error",
-            "   ! just a note\n  ! LaTeX Error: File `x.sty' not found.  \n", "",
-            "! LaTeX Error: File `x.sty' not found." },
-        { "carriage returns are trimmed", "! Missing $ inserted.\r\nnext\r\n", "", "! Missing $ inserted." },
-        { "nothing qualifies, 1000 bytes of output: the last 800", "all fine\n", output1000,
-            "..." + std::string(800, 'b') },
-        { "nothing qualifies, exactly 800 bytes of output: all of it", "all fine\n", std::string(800, 'c'),
-            std::string(800, 'c') },
+            "! LaTeX Error: File `fontawesome5.sty' not found.\n! Emergency stop.\nl.3 \\begin\n"
+            "Package fontawesome5 is not installed: remove \\usepackage{fontawesome5} and replace the commands of it "
+            "that the document uses: \\faPhone." },
+        { "no error in the log: the output's tail", "all fine\n", "pdflatex said this", "pdflatex said this" },
         { "no log, 5000 bytes of output: all of it", std::nullopt, std::string(5000, 'd'), std::string(5000, 'd') },
-        { "no log, no output", std::nullopt, "", "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
+        writeFile(dir / "cv.tex", "\\usepackage{fontawesome5}\n\\faPhone{} 0612\n");
         if (c.log)
             writeFile(dir / "cv.log", *c.log);
-        const auto digest = extractLatexError(dir / "cv.tex", c.output);
-        EXPECT_EQ(digest, c.expected);
+        EXPECT_EQ(extractLatexError(dir / "cv.tex", c.output), c.expected);
     }
 }
 
@@ -152,12 +141,37 @@ TEST(Compile, FailureGivesTheLogDigestAndNoPdf)
     EXPECT_EQ(result.pdfPath, "");
     EXPECT_EQ(result.failureText,
         "! Package third Error: third failed.\n"
-        "l.6 Text \\PackageError{third}{third failed}{}\n"
-        "!  ==> Fatal error occurred, no output PDF file produced!");
+        "l.6 Text \\PackageError{third}{third failed}{}");
     EXPECT_FALSE(exists(dir / "cv.pdf"));
     EXPECT_FALSE(exists(dir / "cv.log"));
     // Without a photo the marker is gone from the prepared file.
     EXPECT_EQ(readFile(tex).find("PHOTO_PLACEHOLDER"), std::string::npos);
+}
+
+// The normal run stops at the first error; the digest still gives all of
+// them, and the PDF that pdflatex makes when it does not stop is never taken.
+TEST(Compile, FailureReportsEveryErrorOfTheDocument)
+{
+    TempDir dir;
+    const auto tex = dir / "cv.tex";
+    writeFile(tex, cvDocument("Analyst \\faEnvelope{} ada@example.com\n\nUptime tagged by cost_center\n\nC# and R&D"));
+
+    const auto result = Compile(tex, "");
+
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.failureText,
+        "! Undefined control sequence.\n"
+        "l.6 Analyst \\faEnvelope\n"
+        "! Missing $ inserted.\n"
+        "l.8 Uptime tagged by cost_\n"
+        "! Missing $ inserted.\n"
+        "l.9\n"
+        "! You can't use `macro parameter character #' in horizontal mode.\n"
+        "l.10 C#\n"
+        "! Misplaced alignment tab character &.\n"
+        "l.10 C# and R&\n"
+        "Undefined commands: \\faEnvelope (line 6).");
+    EXPECT_FALSE(exists(dir / "cv.pdf"));
 }
 
 TEST(Compile, FailsBeforePreparingWhenPdflatexIsMissing)

@@ -14,6 +14,10 @@
 // run of the same document: with the package answers cached (every
 // generation after the first) and with the one kpsewhich call the first
 // generation of a process makes.
+//
+// It then times the check of the compiled PDF against the user's data (text
+// read back, compared with the data and the template) N times, against one
+// bare pdflatex run of the same document, and prints the ratio.
 
 #include "ai/gemini_client.hpp"
 #include "fakes/fake_gemini.hpp"
@@ -24,6 +28,7 @@
 #include "latex/installed_packages.hpp"
 #include "latex/pipeline.hpp"
 #include "platform/process_runner.hpp"
+#include "latex/verify.hpp"
 #include "core/text.hpp"
 #include "latex_test_support.hpp"
 
@@ -53,7 +58,7 @@ std::string filledDocument()
     return testing::cvDocument(body);
 }
 
-// Two runs of pdflatex as the compilation makes them, and nothing else.
+// Runs of pdflatex as the compilation makes them (two for a success), and nothing else.
 double barePdflatexSeconds(const std::string& pdflatex, const std::string& folder, int runs = 2)
 {
     std::vector<std::string> texts { pdflatex, "-no-shell-escape", "-interaction=nonstopmode", "-halt-on-error", "cv.tex" };
@@ -221,5 +226,23 @@ int main(int argc, char** argv)
         (fastestGeneration - fastestReference) * 1000, (fastestGeneration - fastestReference) / fastestReference * 100);
 
     benchChecker(*pdflatex, count);
+    // The check after a successful compilation, against one bare run.
+    const auto pdf = bare / "cv.pdf";
+    const latex::VerificationInput input { request.UserData, request.GoalJob, request.Instruction };
+    std::vector<double> checks;
+    std::vector<double> singleRuns;
+    std::size_t warnings = 0;
+    for (int i = 0; i < count; ++i) {
+        singleRuns.push_back(barePdflatexSeconds(*pdflatex, bare.path(), 1));
+        const auto started = Clock::now();
+        warnings = latex::verifyGeneratedPdf(pdf, input, document).size();
+        checks.push_back(std::chrono::duration<double>(Clock::now() - started).count());
+    }
+    const double check = median(checks);
+    const double singleRun = median(singleRuns);
+    std::printf("check of the PDF (%zu warnings):     %d, median %.2f ms, fastest %.2f ms\n", warnings, count,
+        check * 1000, *std::min_element(checks.begin(), checks.end()) * 1000);
+    std::printf("bare pdflatex, one run:             %d, median %.1f ms\n", count, singleRun * 1000);
+    std::printf("check / one pdflatex run, medians:  %.2f %%\n", check / singleRun * 100);
     return 0;
 }

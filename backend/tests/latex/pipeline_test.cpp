@@ -1,5 +1,7 @@
 #include "latex/pipeline.hpp"
 
+#include "latex/prompts.hpp"
+
 #include "ai/gemini_client.hpp"
 #include "app/app.hpp"
 #include "app/bind_operations.hpp"
@@ -65,8 +67,7 @@ std::string brokenDigest(std::string_view name)
 {
     const std::string n(name);
     return "! Package " + n + " Error: " + n + " failed.\n"
-        + "l.6 Broken \\PackageError{" + n + "}{" + n + " failed}{}\n"
-        + "!  ==> Fatal error occurred, no output PDF file produced!";
+        + "l.6 Broken \\PackageError{" + n + "}{" + n + " failed}{}";
 }
 
 // One generation set up as the page would run it: templates in the working
@@ -146,6 +147,8 @@ TEST_F(Generation, FirstCompilationSucceeds)
     EXPECT_EQ(result.Message, "✨ CV generated successfully!");
     EXPECT_EQ(result.OutputDir, outputDir());
     EXPECT_EQ(result.OutputDir, settings::userDataPath("output"));
+    // The reply left out the figure and the town of the data.
+    EXPECT_EQ(result.Warnings, (std::vector<std::string> { "Figures not found in the PDF: 50" }));
 
     // The file is named after the local time at which it was written.
     const auto name = fs::path(texFile()).filename().string();
@@ -186,7 +189,13 @@ TEST_F(Generation, FirstCompilationSucceeds)
         "- Fill ALL sections with the provided user data.\n"
         "- Escape special LaTeX characters (&, %, $$, #, _).\n"
         "- Use standard dashes (- or --) for date ranges.\n"
-        "- Do not invent any information not present in the user data.");
+        "- Do not invent any information not present in the user data.\n"
+        "\n"
+        "COMPILATION:\n"
+        "- The document is compiled with pdflatex (not XeLaTeX or LuaLaTeX), with the font encodings OT1: write "
+        "characters these fonts cannot set (emoji, symbols, other scripts) with LaTeX commands or leave them out.\n"
+        "- Load only the template's packages (graphicx); no other \\usepackage, no icon package.\n"
+        "- The CV must fit on two pages at most.");
     EXPECT_TRUE(pauses.empty());
     EXPECT_EQ(stages, (std::vector<std::string> { "Asking the AI engine…", "Compiling (attempt 1/3)…" }));
 }
@@ -202,7 +211,8 @@ TEST_F(Generation, FailedCompilationIsRepaired)
     EXPECT_EQ(result.OutputDir, outputDir());
     ASSERT_EQ(fake.requests().size(), 2u);
     // The repair carries the digest and the document exactly as the client
-    // returned it (cut at \end{document}), marker included, not the prepared file.
+    // returned it (cut at \end{document}), marker included, not the prepared
+    // file; then the user's data and the rules of the generation.
     EXPECT_EQ(prompts()[1],
         "The following LaTeX code failed to compile.\n"
         "\n"
@@ -213,7 +223,11 @@ TEST_F(Generation, FailedCompilationIsRepaired)
             + broken.substr(0, broken.size() - 1) + "\n"
         "\n"
         "Fix ONLY the compilation error. Keep the same content and structure.\n"
-        "Return ONLY the fixed LaTeX code, no markdown.");
+        "Return ONLY the fixed LaTeX code, no markdown.\n"
+            + prompts()[1].substr(prompts()[1].find("Fix every error listed above")));
+    EXPECT_EQ(prompts()[1],
+        repairPromptWithContext(brokenDigest("first"), broken.substr(0, broken.size() - 1), request.UserData,
+            "Engineer", "Be brief", templateText, false));
     EXPECT_EQ(pauses, (std::vector<std::chrono::seconds> { std::chrono::seconds(2) }));
     EXPECT_EQ(stages,
         (std::vector<std::string> { "Asking the AI engine…", "Compiling (attempt 1/3)…", "Repairing…",
@@ -221,6 +235,63 @@ TEST_F(Generation, FailedCompilationIsRepaired)
     EXPECT_NE(readFile(texFile()).find("Repaired ``CV''"), std::string::npos);
     EXPECT_TRUE(exists(sibling(".pdf")));
     EXPECT_FALSE(exists(sibling(".log")));
+}
+
+TEST_F(Generation, RepairRequestCarriesEveryErrorAndTheUserData)
+{
+    // A reply with several faults the checker cannot mend (commands nothing
+    // defines): the repair request names each with its line, and carries the
+    // data the document must show.
+    const auto faulty = cvDocument("Ada Lovelace \\faEnvelope{} ada@example.com\n\nUptime \\cvuptime{99}\n\nR\\&D");
+    fake.setReplies({ fakes::candidateReply(faulty), fakes::candidateReply(cvDocument("Ada Lovelace, 50\\% analyst, London")) });
+
+    const auto result = generateCV(request, options);
+
+    EXPECT_TRUE(result.Success) << result.Message;
+    EXPECT_TRUE(result.Warnings.empty()) << result.Warnings.front();
+    ASSERT_EQ(fake.requests().size(), 2u);
+    const auto repair = prompts()[1];
+    EXPECT_NE(repair.find("ERROR:\n"
+                          "! Undefined control sequence.\n"
+                          "l.6 Ada Lovelace \\faEnvelope\n"
+                          "! Undefined control sequence.\n"
+                          "l.8 Uptime \\cvuptime\n"
+                          "Undefined commands: \\faEnvelope (line 6), \\cvuptime (line 8).\n\nFAULTY CODE:\n"),
+        std::string::npos)
+        << repair;
+    EXPECT_EQ(repair.find("Fatal error occurred"), std::string::npos);
+    EXPECT_NE(repair.find("\nUSER DATA:\nAda Lovelace, 50% analyst\nLondon\n\nTARGET POSITION: Engineer\n"), std::string::npos)
+        << repair;
+    EXPECT_NE(repair.find("\nSTRICT TECHNICAL RULES:\n"), std::string::npos);
+    // Only one run of pdflatex per failed attempt leaves the scratch folder:
+    // nothing of the diagnostic pass is taken for a result.
+    EXPECT_EQ(stages,
+        (std::vector<std::string> { "Asking the AI engine…", "Compiling (attempt 1/3)…", "Repairing…",
+            "Compiling (attempt 2/3)…" }));
+}
+
+TEST_F(Generation, SuccessCarriesWhatTheCheckOfThePdfFound)
+{
+    request.UserData = "Ada Lovelace\nada@example.org\nAnalyst at Babbage & Co, 2019 - 2021";
+    fake.setReplies({ fakes::candidateReply(cvDocument("L\u00e9a Marchetti\\\\ Analyst, 2019--2021, 35\\% faster")) });
+    // The template's sample person, as the installed templates name theirs.
+    writeFile(working / "templates/corvel.tex",
+        cvDocument("\\newcommand{\\cvname}[1]{#1}\n\\section*{Profile}\n\\cvname{L\u00e9a Marchetti}"));
+
+    const auto result = generateCV(request, options);
+
+    EXPECT_TRUE(result.Success) << result.Message;
+    EXPECT_EQ(result.Message, "✨ CV generated successfully!");
+    EXPECT_EQ(result.Warnings,
+        (std::vector<std::string> {
+            "Name not found in the PDF: Ada Lovelace",
+            "E-mail not found in the PDF: ada@example.org",
+            "Employer not found in the PDF: Babbage & Co",
+            "Sample text of the template still in the PDF: \u201CL\u00e9a Marchetti\u201D",
+            "Figures in the PDF that are not in your data: 35",
+        }));
+    const auto json = dumpJson(Json(result));
+    EXPECT_NE(json.find(R"("warnings":["Name not found in the PDF: Ada Lovelace",)"), std::string::npos) << json;
 }
 
 TEST_F(Generation, ThreeFailedCompilationsEndTheGeneration)
@@ -237,13 +308,16 @@ TEST_F(Generation, ThreeFailedCompilationsEndTheGeneration)
         "Erreur LaTeX:\n"
             + brokenDigest("third") + "\n"
         "\n"
-        "Le fichier .tex est disponible dans output/");
-    EXPECT_EQ(result.OutputDir, "");
+        "Le fichier .tex est disponible dans "
+            + outputDir());
+    // The folder button opens the folder that holds the .tex file.
+    EXPECT_EQ(result.OutputDir, outputDir());
+    EXPECT_TRUE(result.Warnings.empty());
     EXPECT_EQ(fake.requests().size(), 3u);
     EXPECT_EQ(pauses.size(), 2u);
     EXPECT_NE(prompts()[2].find(brokenDigest("second")), std::string::npos);
     EXPECT_NE(readFile(texFile()).find("\\PackageError{third}"), std::string::npos);
-    // pdflatex works in a scratch folder: no log reaches the output folder.
+    // The log stays in the compilation's scratch folder.
     EXPECT_FALSE(exists(sibling(".log")));
     EXPECT_FALSE(exists(sibling(".pdf")));
 }
@@ -257,7 +331,8 @@ TEST_F(Generation, FailedRepairRequestEndsTheLoopAtOnce)
     EXPECT_FALSE(result.Success);
     EXPECT_EQ(result.Message,
         "❌ Compilation échouée après 1 tentatives.\n\nErreur LaTeX:\n" + brokenDigest("first")
-            + "\n\nLe fichier .tex est disponible dans output/");
+            + "\n\nLe fichier .tex est disponible dans " + outputDir());
+    EXPECT_EQ(result.OutputDir, outputDir());
     EXPECT_EQ(fake.requests().size(), 2u);
     EXPECT_TRUE(pauses.empty());
     // The file is as prepared for the first compilation.
@@ -407,12 +482,14 @@ TEST_F(Generation, FailuresBeforeTheFirstCompilation)
         const auto result = generateCV(request, options);
 
         EXPECT_FALSE(result.Success);
-        EXPECT_EQ(result.OutputDir, "");
         if (c.expected.empty()) {
+            // The folder exists: the page may open it.
+            EXPECT_EQ(result.OutputDir, outputDir());
             EXPECT_TRUE(result.Message.starts_with("❌ Failed to write .tex file: rename " + outputDir() + "/cv_kestrova_"))
                 << result.Message;
             EXPECT_TRUE(result.Message.ends_with(".tex: Is a directory")) << result.Message;
         } else {
+            EXPECT_EQ(result.OutputDir, "");
             EXPECT_EQ(result.Message, c.expected);
         }
     }
@@ -438,7 +515,7 @@ TEST_F(Generation, KeySavedMeanwhileServesTheRepair)
 
 TEST_F(Generation, BoundOperationsAnswerThroughTheDispatcher)
 {
-    fake.setReplies({ fakes::candidateReply(cvDocument("Ada")) });
+    fake.setReplies({ fakes::candidateReply(cvDocument("Ada Lovelace, 50\\% analyst, London")) });
     bridge::Dispatcher dispatcher;
     bindOperations(dispatcher, app);
 
@@ -457,7 +534,8 @@ TEST_F(Generation, BoundOperationsAnswerThroughTheDispatcher)
     bindOperations(keylessDispatcher, keyless);
     const auto refused = keylessDispatcher.invoke("GenerateCV", R"([{"userData":"x","templateName":"corvel.tex"}])");
     ASSERT_TRUE(refused.resolved);
-    EXPECT_EQ(refused.payload, R"({"success":false,"message":"❌ API key missing — configure it in the Settings tab","outputDir":""})");
+    EXPECT_EQ(refused.payload,
+        R"({"success":false,"message":"❌ API key missing — configure it in the Settings tab","outputDir":"","warnings":[]})");
 
     fs::remove_all(working / "templates");
     const auto none = dispatcher.invoke("GetTemplates", "[]");
@@ -467,7 +545,7 @@ TEST_F(Generation, BoundOperationsAnswerThroughTheDispatcher)
 
 TEST_F(Generation, CommandLineGeneratesAPdf)
 {
-    fake.setReplies({ fakes::candidateReply(cvDocument("Ada from the command line")) });
+    fake.setReplies({ fakes::candidateReply(cvDocument("Ada Lovelace from the command line, Analyst")) });
     writeFile(working / "cv.txt", "Ada Lovelace\nAnalyst");
     platform::ProcessRequest run;
     run.program = KESTROVA_BINARY_DIR "/kestrova-cli";

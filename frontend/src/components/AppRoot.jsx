@@ -104,11 +104,17 @@ export default function AppRoot() {
         withPhoto,
         photoPath: withPhoto ? photoPath : '',
       });
-      setResultMsg({ type: result.success ? 'success' : 'error', text: result.message });
+      setResultMsg({
+        type: result.success ? 'success' : 'error',
+        text: result.message,
+        warnings: result.success ? result.warnings || [] : [],
+      });
       if (result.success) {
         setOutputDir(result.outputDir);
         showNotification('success', '✨ CV generated successfully!');
       } else {
+        // A failed generation still leaves its .tex file in the output folder.
+        if (result.outputDir) setOutputDir(result.outputDir);
         showNotification('error', 'Generation failed');
       }
     } catch (reason) {

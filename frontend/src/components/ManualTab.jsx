@@ -3,6 +3,7 @@ import { FORM_SECTIONS } from '../constants.js';
 import { baseField, focusBorder } from '../fieldStyle.js';
 import { headingOf, trimWhiteSpace } from '../text.js';
 import GenerateButton from './GenerateButton.jsx';
+import WarningList from './WarningList.jsx';
 
 const textArea = { ...baseField, lineHeight: 1.6, resize: 'none' };
 
@@ -98,6 +99,7 @@ export default function ManualTab({ onGenerate, isGenerating, resultMsg }) {
         {resultMsg && !isGenerating && (
           <div className="rounded-xl p-3 animate-fade-in" style={resultLook} data-testid="manual-result">
             <p className="font-mono text-xs whitespace-pre-wrap leading-relaxed">{resultMsg.text}</p>
+            <WarningList warnings={resultMsg.warnings} />
           </div>
         )}
         <GenerateButton

@@ -1,4 +1,6 @@
-export default function ResultPanel({ type, text }) {
+import WarningList from './WarningList.jsx';
+
+export default function ResultPanel({ type, text, warnings }) {
   const isError = type === 'error';
   const look = isError
     ? { background: 'rgba(239,68,68,0.08)', border: '1px solid rgba(239,68,68,0.3)', color: '#EF4444' }
@@ -7,6 +9,7 @@ export default function ResultPanel({ type, text }) {
     <div className="rounded-xl p-4 animate-fade-in" style={look} data-testid="result-panel">
       <p className="font-semibold text-sm mb-1">{isError ? '✕ Error' : '✓ Success'}</p>
       <p className="font-mono text-xs leading-relaxed whitespace-pre-wrap">{text}</p>
+      <WarningList warnings={warnings} />
     </div>
   );
 }

@@ -136,6 +136,20 @@ describe('AppRoot generate handler', () => {
       button: false,
     },
     {
+      name: 'failure that left its .tex file in the output folder',
+      answer: (p) =>
+        p.resolve({
+          success: false,
+          message: '❌ Compilation échouée après 3 tentatives.\n\nLe fichier .tex est disponible dans /home/ada/out',
+          outputDir: '/home/ada/out',
+          warnings: ['ignored on failure'],
+        }),
+      title: '✕ Error',
+      message: '❌ Compilation échouée après 3 tentatives.\n\nLe fichier .tex est disponible dans /home/ada/out',
+      notification: 'Generation failed',
+      button: true,
+    },
+    {
       name: 'rejection',
       answer: (p) => p.reject('bridge lost'),
       title: '✕ Error',
@@ -158,10 +172,35 @@ describe('AppRoot generate handler', () => {
     expect(screen.queryByTestId('generating-overlay')).not.toBeInTheDocument();
     const result = within(panel('import')).getByTestId('result-panel');
     expect(result.firstChild).toHaveTextContent(title);
-    expect(result.lastChild.textContent).toBe(message);
+    expect(result.children[1].textContent).toBe(message);
     expect(within(panel('manual')).getByTestId('manual-result').textContent).toBe(message);
+    expect(screen.queryByRole('list', { name: 'Warnings' })).not.toBeInTheDocument();
     expect(toast()).toHaveTextContent(notification);
     expect(!!screen.queryByRole('button', { name: 'Open CV →' })).toBe(button);
+  });
+
+  it('shows the warnings of a success under the success line, in both tabs', async () => {
+    const warnings = ['Figures not found in the PDF: 99.9', 'Sample text of the template still in the PDF: “Léa Marchetti”'];
+    app.GenerateCV.mockResolvedValue({
+      success: true,
+      message: '✨ CV generated successfully!',
+      outputDir: '/home/ada/out',
+      warnings,
+    });
+    await renderApp();
+    await userEvent.click(tab('✎ Manual'));
+    fillManualForm();
+    await userEvent.click(manualGenerate());
+
+    for (const id of ['import', 'manual']) {
+      const list = within(panel(id)).getByRole('list', { name: 'Warnings' });
+      expect(within(list).getAllByRole('listitem').map((item) => item.textContent)).toEqual(warnings.map((w) => `⚠ ${w}`));
+      // Under the success line.
+      const line = within(panel(id)).getByText('✨ CV generated successfully!');
+      expect(line.compareDocumentPosition(list) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    }
+    expect(toast()).toHaveTextContent('✨ CV generated successfully!');
+    expect(screen.getByRole('button', { name: 'Open CV →' })).toBeInTheDocument();
   });
 
   it.each([
