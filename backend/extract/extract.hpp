@@ -12,8 +12,10 @@ namespace kestrova::extract {
 
 // No file is read beyond this size, whatever its format.
 inline constexpr std::size_t maxFileBytes = std::size_t { 256 } << 20;
-// The main XML part of a DOCX is not decompressed beyond this size.
+// No XML part of a DOCX or ODT is decompressed beyond this size.
 inline constexpr std::size_t maxDocumentXmlBytes = std::size_t { 64 } << 20;
+// Nor all the parts of one document read together beyond this one.
+inline constexpr std::size_t maxArchivePartsBytes = std::size_t { 128 } << 20;
 
 // The one entry point: checks that the file exists, then hands it to the
 // reader of its format.

@@ -72,7 +72,7 @@ TEST(ExtractText, ChoosesTheReaderByExtension)
         { folder.file("not-a-folder/cv.txt"), "error: file not found: " + folder.file("not-a-folder/cv.txt") },
         { folder.file("missing"), "error: file not found: " + folder.file("missing") },
         // Present but not a file: the reader reports it in its own words.
-        { folder.file("folder.txt"), "error: failed to read text file: read " + folder.file("folder.txt") + ": Is a directory" },
+        { folder.file("folder.txt"), "error: failed to read text file: open " + folder.file("folder.txt") + ": not a regular file" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
