@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-// Plain text out of an imported CV: PDF, DOCX or TXT, chosen by the file name's
+// Plain text out of an imported CV: PDF, DOCX, ODT or TXT, chosen by the file name's
 // extension. Every call reads the file anew and closes whatever it opened.
 namespace kestrova::extract {
 
@@ -23,6 +23,7 @@ Result<std::string> ExtractText(const std::string& path);
 
 Result<std::string> extractPDF(const std::string& path);
 Result<std::string> extractDOCX(const std::string& path);
+Result<std::string> extractODT(const std::string& path);
 Result<std::string> extractTXT(const std::string& path);
 
 // Every tag ("<" up to the next ">") becomes one space; the result is trimmed.
@@ -32,5 +33,6 @@ std::string stripXMLTags(std::string_view xml);
 // and error texts as the file readers once the file has been read.
 Result<std::string> extractPDFBytes(std::string_view bytes);
 Result<std::string> extractDOCXBytes(std::string_view bytes);
+Result<std::string> extractODTBytes(std::string_view bytes);
 
 } // namespace kestrova::extract

@@ -101,6 +101,8 @@ Result<std::string> ExtractText(const std::string& path)
         return extractTXT(path);
     if (extension == ".docx")
         return extractDOCX(path);
+    if (extension == ".odt")
+        return extractODT(path);
     return fail("unsupported format '" + extension + "' — use PDF, DOCX or TXT");
 }
 

@@ -127,12 +127,11 @@ bool isDecodableDocument(std::string_view xml)
 
 } // namespace
 
-bool loadCheckedXml(std::string_view xml, pugi::xml_document& document)
+bool loadCheckedXml(std::string_view xml, pugi::xml_document& document, BlankText blank)
 {
     if (!isXmlText(xml) || !isDecodableDocument(xml))
         return false;
-    // A run's text may be a single space of its own: keep such text.
-    const auto flags = pugi::parse_default | pugi::parse_ws_pcdata_single;
+    const auto flags = pugi::parse_default | (blank == BlankText::KeepAll ? pugi::parse_ws_pcdata : pugi::parse_ws_pcdata_single);
     return document.load_buffer(xml.data(), xml.size(), flags, pugi::encoding_utf8).status == pugi::status_ok;
 }
 

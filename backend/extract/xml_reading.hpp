@@ -12,8 +12,12 @@ namespace kestrova::extract {
 // Loads a part after checking it the way a strict XML reader would: valid
 // UTF-8 of characters XML allows, no encoding declaration other than UTF-8,
 // well formed, no entity other than the five predefined ones and character
-// references. Text nodes of a single space are kept. False when any check fails.
-bool loadCheckedXml(std::string_view xml, pugi::xml_document& document);
+// references. False when any check fails.
+// Text nodes made only of white space are dropped unless they are a single
+// character (a DOCX run's text may be one space), or kept all (ODT, whose
+// reader collapses white space itself).
+enum class BlankText { KeepSingleCharacter, KeepAll };
+bool loadCheckedXml(std::string_view xml, pugi::xml_document& document, BlankText blank = BlankText::KeepSingleCharacter);
 
 // An element's name without its namespace prefix.
 inline std::string_view localName(const pugi::xml_node& node)

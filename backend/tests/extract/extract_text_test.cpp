@@ -1,6 +1,7 @@
 #include "extract/extract.hpp"
 
 #include "docx_builder.hpp"
+#include "odt_builder.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ TEST(ExtractText, ChoosesTheReaderByExtension)
     folder.write("cv.Pdf", pdf);
     folder.write("NOTES.TXT", "  Notes\n");
     folder.write("notes.TxT", "Notes");
+    test::writeOdt(folder.file("CV.Odt"), test::odtContentXml("<text:p>Jean Dupont</text:p>"));
     folder.write("cv.doc", "binary");
     folder.write("README", "no dot");
     folder.write("cv.v2/cv", "the dot is in the folder name");
@@ -59,6 +61,7 @@ TEST(ExtractText, ChoosesTheReaderByExtension)
         { folder.file("cv.Pdf"), "text: " + pdfText },
         { folder.file("NOTES.TXT"), "text: Notes" },
         { folder.file("notes.TxT"), "text: Notes" },
+        { folder.file("CV.Odt"), "text: Jean Dupont" },
         { folder.file("cv.doc"), "error: unsupported format '.doc' — use PDF, DOCX or TXT" },
         { folder.file("README"), "error: unsupported format '' — use PDF, DOCX or TXT" },
         { folder.file("cv.v2/cv"), "error: unsupported format '' — use PDF, DOCX or TXT" },

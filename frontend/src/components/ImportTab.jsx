@@ -88,7 +88,7 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
         <span className="text-3xl opacity-30">⬆</span>
         <span className="text-sm font-semibold text-white">Import existing CV</span>
         <span className="text-xs" style={{ color: '#8892B0' }}>
-          PDF, DOCX or TXT
+          PDF, DOCX, ODT or TXT
         </span>
       </div>
     );
