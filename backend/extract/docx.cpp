@@ -1,3 +1,4 @@
+#include "extract/clean_text.hpp"
 #include "extract/docx_package.hpp"
 #include "extract/docx_xml.hpp"
 #include "extract/extract.hpp"
@@ -195,7 +196,7 @@ Result<std::string> extractDOCXBytes(std::string_view bytes)
                 const std::string_view text = trimWhiteSpace(*whole);
                 if (text.empty())
                     return fail("DOCX file appears to be empty");
-                return std::string(text);
+                return composeText(text);
             }
         }
         // The main part cannot be decoded (or could be read only in part): its

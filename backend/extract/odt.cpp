@@ -1,3 +1,4 @@
+#include "extract/clean_text.hpp"
 #include "extract/extract.hpp"
 #include "extract/file_reading.hpp"
 #include "extract/odt_xml.hpp"
@@ -63,7 +64,7 @@ Result<std::string> extractODTBytes(std::string_view bytes)
                 const std::string_view text = trimWhiteSpace(whole);
                 if (text.empty())
                     return fail("ODT file appears to be empty");
-                return std::string(text);
+                return composeText(text);
             }
         }
         // As for a DOCX: content that cannot be decoded gives its bytes, with

@@ -1,3 +1,4 @@
+#include "extract/clean_text.hpp"
 #include "extract/extract.hpp"
 #include "extract/file_reading.hpp"
 
@@ -100,7 +101,9 @@ Result<std::string> extractPDFBytes(std::string_view bytes)
         const std::string_view trimmed = trimWhiteSpace(text);
         if (trimmed.empty())
             return fail("PDF contains no extractable text (scanned PDF?)");
-        return toValidUtf8(trimmed);
+        // Accents drawn apart from their letters composed, and words that the
+        // page's line ends broke with a hyphen joined again.
+        return joinLineEndHyphens(composeText(toValidUtf8(trimmed)));
     } catch (const std::exception& error) {
         return fail(std::string("failed to open PDF: ") + error.what());
     }
