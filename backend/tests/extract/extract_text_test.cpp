@@ -117,7 +117,9 @@ TEST(ExtractText, LeavesNoFileOpen)
     test::writeDocx(folder.file("latin1.docx"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><document>Caf\xE9</document>");
     test::writeDocx(folder.file("blank.docx"), test::documentXml("<w:p/>"));
     test::writeZip(folder.file("no-main-part.docx"), { { "word/styles.xml", "<w:styles/>" } });
+    test::writeOdt(folder.file("cv.odt"), test::odtContentXml("<text:p>Jean</text:p>"), test::odtStylesXml(""));
     const std::string paths[] = {
+        folder.file("cv.odt"),
         folder.file("cv.docx"),
         folder.file("latin1.docx"),
         folder.file("blank.docx"),
@@ -131,7 +133,8 @@ TEST(ExtractText, LeavesNoFileOpen)
         folder.write("notes.txt", "Notes"),
         folder.write("blank.txt", " \n"),
         folder.file("missing.pdf"),
-        folder.write("cv.odt", "unsupported"),
+        folder.write("garbage.odt", "not a ZIP archive"),
+        folder.write("cv.rtf", "unsupported"),
     };
     // Once before counting, so that what the libraries keep for the whole
     // process (font configuration, for one) is already there.
@@ -143,5 +146,5 @@ TEST(ExtractText, LeavesNoFileOpen)
     for (const auto& path : paths)
         failures += extract::ExtractText(path) ? 0 : 1;
     EXPECT_EQ(test::openDescriptorCount(), before);
-    EXPECT_EQ(failures, 10); // both kinds of outcome were exercised
+    EXPECT_EQ(failures, 11); // both kinds of outcome were exercised
 }
