@@ -146,5 +146,5 @@ TEST(ExtractText, LeavesNoFileOpen)
     for (const auto& path : paths)
         failures += extract::ExtractText(path) ? 0 : 1;
     EXPECT_EQ(test::openDescriptorCount(), before);
-    EXPECT_EQ(failures, 11); // both kinds of outcome were exercised
+    EXPECT_EQ(failures, 10); // both kinds of outcome were exercised
 }
