@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -122,11 +123,13 @@ std::u32string composeSpacingMarks(std::u32string text, const icu::Normalizer2& 
     return out;
 }
 
-// The Hunspell dictionaries of the languages a CV is read in, loaded on first
-// use and kept for the process. Hunspell objects are not safe to share between
-// threads, so every use holds the lock.
+// The Hunspell dictionaries of the languages a CV is read in, each loaded on
+// first use and kept for the process. Hunspell objects are not safe to share
+// between threads, so every use holds the lock.
 class Dictionaries {
 public:
+    static constexpr std::array<const char*, 6> names { "en_US", "fr_FR", "de_DE", "es_ES", "it_IT", "pt_PT" };
+
     static Dictionaries& instance()
     {
         static Dictionaries dictionaries;
@@ -135,38 +138,45 @@ public:
 
     std::mutex lock;
 
-    struct Language {
-        std::string name;
-        std::unique_ptr<Hunspell> speller;
-    };
-    std::vector<Language>& languages()
+    // Nothing when the dictionary is not installed.
+    Hunspell* speller(std::size_t language)
     {
-        if (!m_loaded) {
-            m_loaded = true;
-            for (const char* name : { "en_US", "fr_FR", "de_DE", "es_ES", "it_IT", "pt_PT" }) {
-                const std::string base = std::string(dictionaryFolder) + "/" + name;
-                std::error_code error;
-                if (!std::filesystem::exists(base + ".aff", error) || !std::filesystem::exists(base + ".dic", error))
-                    continue;
-                m_languages.push_back({ name, std::make_unique<Hunspell>((base + ".aff").c_str(), (base + ".dic").c_str()) });
-            }
+        auto& slot = m_spellers[language];
+        if (!slot.tried) {
+            slot.tried = true;
+            const std::string base = std::string(dictionaryFolder) + "/" + names[language];
+            std::error_code error;
+            if (std::filesystem::exists(base + ".aff", error) && std::filesystem::exists(base + ".dic", error))
+                slot.speller = std::make_unique<Hunspell>((base + ".aff").c_str(), (base + ".dic").c_str());
         }
-        return m_languages;
+        return slot.speller.get();
     }
 
 private:
     static constexpr const char* dictionaryFolder = "/usr/share/hunspell";
-    bool m_loaded = false;
-    std::vector<Language> m_languages;
+    struct Slot {
+        bool tried = false;
+        std::unique_ptr<Hunspell> speller;
+    };
+    std::array<Slot, names.size()> m_spellers;
 };
 
-bool isLetter(char32_t c)
-{
-    return u_isalpha(static_cast<UChar32>(c));
-}
+// The commonest short words of each language, in the order of
+// Dictionaries::names: counting them names the language of most texts without
+// loading a dictionary.
+const std::array<std::vector<std::string_view>, 6> commonWords { {
+    { "the", "and", "of", "to", "in", "with", "for", "on", "at", "is", "as", "by", "from", "my", "years" },
+    { "le", "la", "les", "et", "des", "de", "du", "en", "pour", "avec", "dans", "une", "un", "au", "aux", "sur" },
+    { "der", "die", "das", "und", "mit", "von", "für", "im", "in", "den", "des", "ein", "eine", "zu", "bei", "auf" },
+    { "el", "la", "los", "las", "y", "de", "del", "en", "con", "para", "por", "una", "un", "años" },
+    { "il", "la", "gli", "le", "e", "di", "del", "della", "in", "con", "per", "una", "un", "anni", "nel" },
+    { "o", "a", "os", "as", "e", "de", "do", "da", "dos", "em", "com", "para", "uma", "um", "anos", "no", "na" },
+} };
 
-// The first words of a text, letters only, at least three of them.
-std::vector<std::string> sampleWords(const std::u32string& text, std::size_t count)
+bool isLetter(char32_t c);
+
+// The first words of a text, letters only, in lower case.
+std::vector<std::string> firstWords(const std::u32string& text, std::size_t count)
 {
     std::vector<std::string> words;
     std::size_t i = 0;
@@ -176,31 +186,57 @@ std::vector<std::string> sampleWords(const std::u32string& text, std::size_t cou
         const std::size_t start = i;
         while (i < text.size() && isLetter(text[i]))
             ++i;
-        if (i - start >= 3)
-            words.push_back(toUtf8(std::u32string_view(text).substr(start, i - start)));
+        if (i > start) {
+            std::u32string word = text.substr(start, i - start);
+            for (auto& c : word)
+                c = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+            words.push_back(toUtf8(word));
+        }
     }
     return words;
 }
 
-// The language whose dictionary knows most of the sample; nothing when none
-// knows any. The caller holds the lock.
-Hunspell* chooseLanguage(Dictionaries& dictionaries, const std::u32string& text, std::string* name)
+// The language of a text: the one whose common words it uses most; where it
+// uses none of them, the one whose dictionary knows most of its words of three
+// letters or more. Nothing when no dictionary knows any. The caller holds the lock.
+std::optional<std::size_t> chooseLanguage(Dictionaries& dictionaries, const std::u32string& text)
 {
-    const auto words = sampleWords(text, 200);
-    Hunspell* best = nullptr;
+    const auto words = firstWords(text, 300);
+    std::optional<std::size_t> best;
     std::size_t bestHits = 0;
-    for (auto& language : dictionaries.languages()) {
+    for (std::size_t language = 0; language < Dictionaries::names.size(); ++language) {
         std::size_t hits = 0;
         for (const auto& word : words)
-            hits += language.speller->spell(word) ? 1 : 0;
+            hits += std::find(commonWords[language].begin(), commonWords[language].end(), word) != commonWords[language].end() ? 1 : 0;
+        if (hits > bestHits && dictionaries.speller(language)) {
+            bestHits = hits;
+            best = language;
+        }
+    }
+    // Enough of them to tell the languages apart, which share a few ("la", "de").
+    if (best && bestHits >= 3)
+        return best;
+
+    best.reset();
+    bestHits = 0;
+    for (std::size_t language = 0; language < Dictionaries::names.size(); ++language) {
+        Hunspell* speller = dictionaries.speller(language);
+        if (!speller)
+            continue;
+        std::size_t hits = 0;
+        for (const auto& word : words)
+            hits += word.size() >= 3 && speller->spell(word) ? 1 : 0;
         if (hits > bestHits) {
             bestHits = hits;
-            best = language.speller.get();
-            if (name)
-                *name = language.name;
+            best = language;
         }
     }
     return best;
+}
+
+bool isLetter(char32_t c)
+{
+    return u_isalpha(static_cast<UChar32>(c));
 }
 
 bool isLineEndHyphen(char32_t c)
@@ -232,9 +268,8 @@ std::string detectLanguage(std::string_view text)
         return {};
     auto& dictionaries = Dictionaries::instance();
     std::lock_guard guard(dictionaries.lock);
-    std::string name;
-    chooseLanguage(dictionaries, toUtf32(text), &name);
-    return name;
+    const auto language = chooseLanguage(dictionaries, toUtf32(text));
+    return language ? Dictionaries::names[*language] : "";
 }
 
 std::string joinLineEndHyphens(std::string_view text)
@@ -252,7 +287,8 @@ std::string joinLineEndHyphens(std::string_view text)
 
     auto& dictionaries = Dictionaries::instance();
     std::lock_guard guard(dictionaries.lock);
-    Hunspell* speller = chooseLanguage(dictionaries, in, nullptr);
+    const auto language = chooseLanguage(dictionaries, in);
+    Hunspell* speller = language ? dictionaries.speller(*language) : nullptr;
 
     std::u32string out;
     out.reserve(in.size());
