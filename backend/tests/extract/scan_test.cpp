@@ -124,3 +124,16 @@ TEST(ExtractScannedPDF, ABlankPDFStillHasNoText)
     EXPECT_EQ(reading.result.error().text, "PDF contains no extractable text (scanned PDF?)");
     EXPECT_TRUE(reading.progress.empty());
 }
+
+// Recognition stops at a page's time limit: the page that ReadsAScannedCV
+// reads whole gives nothing when cut short at once, and the document the usual error.
+TEST(ExtractScannedPDF, StopsAtThePageTimeLimit)
+{
+    TempFolder folder;
+    const std::string scan = test::scanOf(test::compileLatex(folder.path(), "cv", cvSource), 200);
+    extract::ScanOptions options;
+    options.pageTimeLimit = std::chrono::milliseconds(1);
+    const auto result = extract::ExtractDocument(scan, options);
+    ASSERT_FALSE(result) << result->text;
+    EXPECT_EQ(result.error().text, "PDF contains no extractable text (scanned PDF?)");
+}
