@@ -78,7 +78,7 @@ describe('file dialogs answered from the keyboard', () => {
     await page.openTab('↗ Import');
     const generate = await page.get({ role: 'button', name: '⚡ GENERATE WITH AI' });
     assert.equal(await page.isEnabled(generate), false);
-    await page.get({ text: 'PDF, DOCX or TXT' });
+    await page.get({ text: 'PDF, DOCX, ODT or TXT' });
 
     await page.click({ role: 'button', name: 'Import existing CV', match: 'contains' });
     await answerFileDialog(document);

@@ -53,6 +53,8 @@ public:
     // Bound operations.
     bool CheckLatex();
     Result<std::string> ExtractFileText(const std::string& path);
+    // Polled by the page while ExtractFileText runs: the scan's progress.
+    ImportProgress GetImportProgress() const;
     GenerateResult GenerateCV(const GenerateRequest& request);
     std::string GetAPIKey();
     AppStatus GetStatus();
@@ -85,6 +87,11 @@ private:
     std::shared_ptr<const ai::GeminiClient> m_gemini;
     std::string m_apiKey;
     bool m_started = false;
+
+    // The latest extraction's progress, under a lock of its own: it changes
+    // page by page while the other fields are read.
+    mutable std::mutex m_importLock;
+    ImportProgress m_import;
 };
 
 } // namespace kestrova

@@ -14,6 +14,7 @@ void bindOperations(bridge::Dispatcher& dispatcher, App& app)
     dispatcher.bind("ExtractFileText", [&app](const std::string& path) { return app.ExtractFileText(path); });
     dispatcher.bind("GenerateCV", [&app](const GenerateRequest& request) { return app.GenerateCV(request); });
     dispatcher.bind("GetAPIKey", [&app]() { return app.GetAPIKey(); });
+    dispatcher.bind("GetImportProgress", [&app]() { return app.GetImportProgress(); });
     dispatcher.bind("GetStatus", [&app]() { return app.GetStatus(); });
     dispatcher.bind("GetTemplates", [&app]() { return app.GetTemplates(); });
     dispatcher.bind("OpenOutputFolder", [&app]() { return app.OpenOutputFolder(); });

@@ -125,6 +125,15 @@ void from_json(const Json& json, AppStatus& value)
     readText(json, "sandboxNote", value.SandboxNote);
 }
 
+void to_json(Json& json, const ImportProgress& value)
+{
+    json = Json::object();
+    json["path"] = value.Path;
+    json["scanPage"] = value.ScanPage;
+    json["scanPages"] = value.ScanPages;
+    json["readFromScan"] = value.ReadFromScan;
+}
+
 std::string dumpJson(const Json& json)
 {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);

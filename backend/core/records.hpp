@@ -44,6 +44,16 @@ struct AppStatus {
     std::string SandboxNote;
 };
 
+// Where the latest extraction stands: the path it reads, the scanned page it
+// is reading (page n of N; both 0 while no scan is being read), and, once it
+// has ended, whether its text was read from a scan.
+struct ImportProgress {
+    std::string Path;
+    int ScanPage = 0;
+    int ScanPages = 0;
+    bool ReadFromScan = false;
+};
+
 // nlohmann's ordered_json keeps the keys in the order they are written.
 using Json = nlohmann::ordered_json;
 
@@ -54,6 +64,7 @@ void from_json(const Json& json, GenerateRequest& value);
 void to_json(Json& json, const GenerateResult& value);
 void from_json(const Json& json, GenerateResult& value);
 void to_json(Json& json, const AppStatus& value);
+void to_json(Json& json, const ImportProgress& value);
 void from_json(const Json& json, AppStatus& value);
 
 // Compact JSON text in which each invalid UTF-8 byte of a string is written as U+FFFD.

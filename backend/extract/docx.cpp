@@ -1,79 +1,175 @@
+#include "extract/clean_text.hpp"
+#include "extract/docx_package.hpp"
 #include "extract/docx_xml.hpp"
 #include "extract/extract.hpp"
 #include "extract/file_reading.hpp"
+#include "extract/zip_archive.hpp"
 
 #include "core/text.hpp"
 
-#include <zip.h>
-
-#include <cstring>
+#include <algorithm>
 #include <exception>
-#include <memory>
 
 namespace kestrova::extract {
 
 namespace {
 
-constexpr const char* mainPartName = "word/document.xml";
+constexpr std::string_view mainPartName = "word/document.xml";
 
-struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
-
-struct EntryCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using Entry = std::unique_ptr<zip_file_t, EntryCloser>;
-
-std::string zipErrorText(zip_error_t& error)
+// A text as a block of lines: followed by a line feed unless empty.
+std::string linesOf(std::string text)
 {
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    if (!text.empty())
+        text += '\n';
     return text;
 }
 
-std::string limitText(std::size_t limit)
+// The decoded text of one part, or its bytes without tags when it cannot be
+// decoded: every part follows the main part's rules.
+template<typename Decode>
+std::string textOfPart(const ZipArchive::Entry& entry, Decode decode)
 {
-    return "entry is larger than the limit of " + std::to_string(limit) + " bytes";
+    if (entry.complete) {
+        if (auto text = decode(entry.bytes))
+            return std::move(*text);
+    }
+    return linesOf(stripXMLTags(entry.bytes));
 }
 
-// The bytes of the main part, as far as they could be read. The size in the
-// archive's directory is checked first, and the read itself stops past the
-// limit, since a crafted archive can declare a small size and inflate to far
-// more.
-struct MainPart {
-    std::string bytes;
-    bool complete = false; // false when reading stopped on an error
+// Reads the parts that the main part's relationships name, each at most once:
+// the headers and footers its sections refer to, and its notes.
+class PartReader {
+public:
+    PartReader(ZipArchive& archive, std::vector<Relationship> relationships)
+        : m_archive(archive)
+        , m_relationships(std::move(relationships))
+    {
+    }
+
+    // The entry named by the relationship `id` of type `type`; nothing when
+    // there is no such relationship or entry, or when the part was read before.
+    Result<std::optional<ZipArchive::Entry>> readOnce(std::string_view id, std::string_view type)
+    {
+        const auto relationship = std::find_if(m_relationships.begin(), m_relationships.end(),
+            [&](const Relationship& r) { return r.id == id && r.type == type; });
+        if (relationship == m_relationships.end())
+            return std::nullopt;
+        return readOnce(relationship->target);
+    }
+
+    // The first part of the type `type`, as for the notes.
+    Result<std::optional<ZipArchive::Entry>> readFirstOfType(std::string_view type)
+    {
+        const auto relationship = std::find_if(m_relationships.begin(), m_relationships.end(),
+            [&](const Relationship& r) { return r.type == type; });
+        if (relationship == m_relationships.end())
+            return std::nullopt;
+        return readOnce(relationship->target);
+    }
+
+private:
+    Result<std::optional<ZipArchive::Entry>> readOnce(const std::string& name)
+    {
+        if (std::find(m_read.begin(), m_read.end(), name) != m_read.end())
+            return std::nullopt;
+        m_read.push_back(name);
+        const auto index = m_archive.find(name);
+        if (!index)
+            return std::nullopt; // a dangling relationship: nothing to read
+        auto entry = m_archive.read(*index, maxDocumentXmlBytes);
+        if (!entry)
+            return fail(Error::wrap("failed to open " + name, entry.error()));
+        return std::optional(std::move(*entry));
+    }
+
+    ZipArchive& m_archive;
+    std::vector<Relationship> m_relationships;
+    std::vector<std::string> m_read;
 };
 
-Result<MainPart> readMainPart(zip_t* archive, zip_uint64_t index)
+// The headers (or footers) the sections refer to: first-page ones, then even
+// ones, then default ones, each part once and each text once.
+Result<std::string> storiesText(PartReader& parts, const MainDocument& main, StoryReference::Kind kind)
 {
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && stat.size > maxDocumentXmlBytes)
-        return fail(std::string("failed to open ") + mainPartName + ": " + limitText(maxDocumentXmlBytes));
-
-    Entry entry(zip_fopen_index(archive, index, 0));
-    if (!entry)
-        return fail(std::string("failed to open ") + mainPartName + ": " + zip_strerror(archive));
-
-    MainPart part;
-    if (stat.valid & ZIP_STAT_SIZE)
-        part.bytes.reserve(static_cast<std::size_t>(stat.size));
-    char buffer[65536];
-    while (true) {
-        const zip_int64_t got = zip_fread(entry.get(), buffer, sizeof buffer);
-        if (got < 0)
-            return part;
-        if (got == 0)
-            break;
-        if (part.bytes.size() + static_cast<std::size_t>(got) > maxDocumentXmlBytes)
-            return fail(std::string("failed to open ") + mainPartName + ": " + limitText(maxDocumentXmlBytes));
-        part.bytes.append(buffer, static_cast<std::size_t>(got));
+    std::string out;
+    std::vector<std::string> seen;
+    for (const auto page : { StoryReference::Page::First, StoryReference::Page::Even, StoryReference::Page::Default }) {
+        for (const auto& story : main.stories) {
+            if (story.kind != kind || story.page != page)
+                continue;
+            auto entry = parts.readOnce(story.relationshipId, kind == StoryReference::Kind::Header ? "header" : "footer");
+            if (!entry)
+                return fail(entry.error());
+            if (!*entry)
+                continue;
+            std::string text = textOfPart(**entry, decodeHeaderFooter);
+            if (isBlank(text) || std::find(seen.begin(), seen.end(), text) != seen.end())
+                continue;
+            out += text;
+            seen.push_back(std::move(text));
+        }
     }
-    part.complete = true;
-    return part;
+    return out;
+}
+
+// The notes of one kind in the order the body refers to them.
+Result<std::string> notesText(PartReader& parts, const std::vector<std::string>& ids, std::string_view type)
+{
+    if (ids.empty())
+        return std::string();
+    auto entry = parts.readFirstOfType(type);
+    if (!entry)
+        return fail(entry.error());
+    if (!*entry)
+        return std::string();
+    if (!(*entry)->complete)
+        return textOfPart(**entry, [](std::string_view) { return std::optional<std::string>(); });
+    const auto notes = decodeNotes((*entry)->bytes);
+    if (!notes)
+        return linesOf(stripXMLTags((*entry)->bytes));
+    std::string out;
+    for (const auto& id : ids) {
+        const auto note = std::find_if(notes->begin(), notes->end(), [&](const Note& n) { return n.id == id; });
+        if (note != notes->end())
+            out += note->text;
+    }
+    return out;
+}
+
+Result<std::vector<Relationship>> mainRelationships(ZipArchive& archive)
+{
+    const std::string name = relationshipsPartOf(mainPartName);
+    const auto index = archive.find(name);
+    if (!index)
+        return std::vector<Relationship>();
+    auto entry = archive.read(*index, maxDocumentXmlBytes);
+    if (!entry)
+        return fail(Error::wrap("failed to open " + name, entry.error()));
+    // Relationships that cannot be read leave the main part's own text.
+    auto relationships = entry->complete ? decodeRelationships(entry->bytes, mainPartName) : std::nullopt;
+    return relationships ? std::move(*relationships) : std::vector<Relationship>();
+}
+
+Result<std::string> wholeDocumentText(ZipArchive& archive, const MainDocument& main)
+{
+    auto relationships = mainRelationships(archive);
+    if (!relationships)
+        return fail(relationships.error());
+    PartReader parts(archive, std::move(*relationships));
+
+    auto headers = storiesText(parts, main, StoryReference::Kind::Header);
+    if (!headers)
+        return headers;
+    auto footers = storiesText(parts, main, StoryReference::Kind::Footer);
+    if (!footers)
+        return footers;
+    auto footnotes = notesText(parts, main.footnoteIds, "footnotes");
+    if (!footnotes)
+        return footnotes;
+    auto endnotes = notesText(parts, main.endnoteIds, "endnotes");
+    if (!endnotes)
+        return endnotes;
+    return *headers + main.text + *footers + *footnotes + *endnotes;
 }
 
 } // namespace
@@ -81,45 +177,26 @@ Result<MainPart> readMainPart(zip_t* archive, zip_uint64_t index)
 Result<std::string> extractDOCXBytes(std::string_view bytes)
 {
     try {
-        zip_error_t error;
-        zip_error_init(&error);
-        // libzip reads zero bytes as an archive with no entries; an empty
-        // file is no archive at all.
-        if (bytes.empty()) {
-            zip_error_set(&error, ZIP_ER_NOZIP, 0);
-            return fail("DOCX file is corrupted or invalid: " + zipErrorText(error));
-        }
-        zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-        if (!source)
-            return fail("DOCX file is corrupted or invalid: " + zipErrorText(error));
-        Archive archive(zip_open_from_source(source, ZIP_RDONLY, &error));
-        if (!archive) {
-            zip_source_free(source);
-            return fail("DOCX file is corrupted or invalid: " + zipErrorText(error));
-        }
-        zip_error_fini(&error);
+        auto archive = ZipArchive::open(bytes);
+        if (!archive)
+            return fail(Error::wrap("DOCX file is corrupted or invalid", archive.error()));
 
-        // The first entry of that exact name in the directory's order.
-        const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-        zip_int64_t found = -1;
-        for (zip_int64_t i = 0; i < count && found < 0; ++i) {
-            const char* name = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-            if (name && std::strcmp(name, mainPartName) == 0)
-                found = i;
-        }
-        if (found < 0)
+        const auto index = archive->find(mainPartName);
+        if (!index)
             return fail("invalid DOCX file: word/document.xml not found");
-
-        auto part = readMainPart(archive.get(), static_cast<zip_uint64_t>(found));
+        auto part = archive->read(*index, maxDocumentXmlBytes);
         if (!part)
-            return fail(part.error());
+            return fail(Error::wrap("failed to open word/document.xml", part.error()));
 
         if (part->complete) {
-            if (auto paragraphs = documentParagraphs(part->bytes)) {
-                const std::string_view text = trimWhiteSpace(*paragraphs);
+            if (const auto main = decodeMainDocument(part->bytes)) {
+                auto whole = wholeDocumentText(*archive, *main);
+                if (!whole)
+                    return whole;
+                const std::string_view text = trimWhiteSpace(*whole);
                 if (text.empty())
                     return fail("DOCX file appears to be empty");
-                return std::string(text);
+                return composeText(text);
             }
         }
         // The main part cannot be decoded (or could be read only in part): its

@@ -1,179 +1,48 @@
 #include "extract/docx_xml.hpp"
 
+#include "extract/xml_reading.hpp"
+
 #include "core/text.hpp"
 
-#include <pugixml.hpp>
-
-#include <cstring>
-#include <vector>
+#include <algorithm>
 
 namespace kestrova::extract {
 
 namespace {
 
-bool isXmlChar(char32_t c)
+std::optional<StoryReference::Page> pageOf(std::string_view type)
 {
-    if (c < 0x20)
-        return c == 0x09 || c == 0x0A || c == 0x0D;
-    return c <= 0xD7FF || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+    if (type == "first")
+        return StoryReference::Page::First;
+    if (type == "even")
+        return StoryReference::Page::Even;
+    if (type == "default" || type.empty())
+        return StoryReference::Page::Default;
+    return std::nullopt;
 }
 
-// Valid UTF-8 made only of characters that XML allows.
-bool isXmlText(std::string_view bytes)
-{
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const auto byte = static_cast<unsigned char>(bytes[pos]);
-        if (byte < 0x80) {
-            if (byte < 0x20 && byte != 0x09 && byte != 0x0A && byte != 0x0D)
-                return false;
-            ++pos;
-            continue;
-        }
-        const auto decoded = decodeUtf8At(bytes, pos);
-        if (decoded.length == 0 || !isXmlChar(decoded.codePoint))
-            return false;
-        pos += decoded.length;
-    }
-    return true;
-}
-
-// A character reference's number ("#233" or "#xE9") names a character XML allows.
-bool isCharacterReference(std::string_view name)
-{
-    if (name.size() < 2 || name[0] != '#')
-        return false;
-    const bool hex = name[1] == 'x';
-    const std::string_view digits = name.substr(hex ? 2 : 1);
-    if (digits.empty())
-        return false;
-    char32_t value = 0;
-    for (const char c : digits) {
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return false;
-        value = value * (hex ? 16 : 10) + digit;
-        if (value > 0x10FFFF)
-            return false;
-    }
-    return isXmlChar(value);
-}
-
-// Every "&" of a text, as the parser left it undecoded, starts one of the five
-// predefined entities or a character reference. Other entities are undeclared
-// (a DOCX declares none) and make the document undecodable.
-bool referencesAreValid(const char* text)
-{
-    for (const char* amp = std::strchr(text, '&'); amp; amp = std::strchr(amp + 1, '&')) {
-        const char* end = std::strchr(amp, ';');
-        if (!end)
-            return false;
-        const std::string_view name(amp + 1, static_cast<std::size_t>(end - amp - 1));
-        if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos")
-            continue;
-        if (!isCharacterReference(name))
-            return false;
-    }
-    return true;
-}
-
-std::string_view localName(const pugi::xml_node& node)
-{
-    const char* name = node.name();
-    const char* colon = std::strrchr(name, ':');
-    return colon ? std::string_view(colon + 1) : std::string_view(name);
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-// Visits the nodes under `top` in document order without recursion (documents
-// can nest deeply). `enter` returns whether to go into a node's children;
-// `leave` is called once for each node after its children.
-template<typename Enter, typename Leave>
-void walk(const pugi::xml_node& top, Enter enter, Leave leave)
-{
-    pugi::xml_node node = top.first_child();
-    while (node) {
-        if (enter(node) && node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node != top) {
-            leave(node);
-            if (node.next_sibling()) {
-                node = node.next_sibling();
-                break;
-            }
-            node = node.parent();
-        }
-        if (node == top)
-            break;
-    }
-}
-
-// The checks that pugixml, a lenient parser, leaves to its caller: the
-// encoding declaration and the entity references. The document is parsed with
-// references left undecoded so that each one can be checked where it stands
-// (text and attribute values; comments and CDATA sections hold none).
-bool isDecodableDocument(std::string_view xml)
-{
-    pugi::xml_document document;
-    const auto flags = pugi::parse_cdata | pugi::parse_declaration;
-    if (document.load_buffer(xml.data(), xml.size(), flags, pugi::encoding_utf8).status != pugi::status_ok)
-        return false;
-
-    for (const auto& node : document.children()) {
-        if (node.type() == pugi::node_declaration) {
-            const auto encoding = node.attribute("encoding");
-            if (encoding && !equalsIgnoringAsciiCase(encoding.value(), "UTF-8"))
-                return false;
-        }
-    }
-
-    bool valid = true;
-    walk(
-        document,
-        [&valid](const pugi::xml_node& node) {
-            if (node.type() == pugi::node_pcdata && !referencesAreValid(node.value()))
-                valid = false;
-            for (const auto& attribute : node.attributes()) {
-                if (!referencesAreValid(attribute.value()))
-                    valid = false;
-            }
-            return valid;
-        },
-        [](const pugi::xml_node&) {});
-    return valid;
-}
-
-// Collects the text of the paragraphs under a body in document order: those in
+// Collects the text of the paragraphs under a node in document order: those in
 // table cells, content controls, text boxes and nested paragraphs included; runs
 // inside hyperlinks, tracked insertions and simple fields included. Deleted and
 // moved-away text is left out, and of the two renderings of an alternate
-// content block only the first.
+// content block only the first. On the way it notes the headers, footers and
+// notes that the text refers to.
 class ParagraphCollector {
 public:
-    explicit ParagraphCollector(std::string& out)
+    explicit ParagraphCollector(MainDocument& out)
         : m_out(out)
     {
     }
 
+    void collect(const pugi::xml_node& top)
+    {
+        walk(
+            top,
+            [this](const pugi::xml_node& node) { return enter(node); },
+            [this](const pugi::xml_node& node) { leave(node); });
+    }
+
+private:
     bool enter(const pugi::xml_node& node)
     {
         if (node.type() != pugi::node_element)
@@ -196,6 +65,20 @@ public:
             }
             return false;
         }
+        if (name == "headerReference" || name == "footerReference") {
+            if (const auto page = pageOf(attributeByLocalName(node, "type"))) {
+                const auto kind = name == "headerReference" ? StoryReference::Kind::Header : StoryReference::Kind::Footer;
+                m_out.stories.push_back({ kind, *page, std::string(attributeByLocalName(node, "id")) });
+            }
+            return false;
+        }
+        if (name == "footnoteReference" || name == "endnoteReference") {
+            auto& ids = name == "footnoteReference" ? m_out.footnoteIds : m_out.endnoteIds;
+            const std::string id(attributeByLocalName(node, "id"));
+            if (std::find(ids.begin(), ids.end(), id) == ids.end())
+                ids.push_back(id);
+            return false;
+        }
         if (!m_open.empty() && localName(node.parent()) == "r") {
             // Inside a run these are characters; elsewhere (tab stops in the
             // paragraph properties, for one) they are not.
@@ -215,44 +98,84 @@ public:
             return;
         const std::string_view text = trimWhiteSpace(m_open.back());
         if (!text.empty()) {
-            m_out += text;
-            m_out += '\n';
+            m_out.text += text;
+            m_out.text += '\n';
         }
         m_open.pop_back();
     }
 
-private:
-    std::string& m_out;
+    MainDocument& m_out;
     std::vector<std::string> m_open; // the paragraphs entered and not yet left
 };
 
+// The root element when the part decodes and its local name is one of `roots`.
+pugi::xml_node checkedRoot(std::string_view xml, pugi::xml_document& document, std::initializer_list<std::string_view> roots)
+{
+    if (!loadCheckedXml(xml, document))
+        return {};
+    const pugi::xml_node root = document.document_element();
+    if (!root || std::find(roots.begin(), roots.end(), localName(root)) == roots.end())
+        return {};
+    return root;
+}
+
 } // namespace
+
+std::optional<MainDocument> decodeMainDocument(std::string_view xml)
+{
+    pugi::xml_document document;
+    const pugi::xml_node root = checkedRoot(xml, document, { "document" });
+    if (!root)
+        return std::nullopt;
+
+    MainDocument out;
+    ParagraphCollector collector(out);
+    for (const auto& child : root.children()) {
+        if (child.type() == pugi::node_element && localName(child) == "body")
+            collector.collect(child);
+    }
+    return out;
+}
 
 std::optional<std::string> documentParagraphs(std::string_view xml)
 {
-    if (!isXmlText(xml) || !isDecodableDocument(xml))
+    auto document = decodeMainDocument(xml);
+    if (!document)
         return std::nullopt;
+    return std::move(document->text);
+}
 
+std::optional<std::string> decodeHeaderFooter(std::string_view xml)
+{
     pugi::xml_document document;
-    // A run's text may be a single space of its own: keep such text.
-    const auto flags = pugi::parse_default | pugi::parse_ws_pcdata_single;
-    if (document.load_buffer(xml.data(), xml.size(), flags, pugi::encoding_utf8).status != pugi::status_ok)
+    const pugi::xml_node root = checkedRoot(xml, document, { "hdr", "ftr" });
+    if (!root)
         return std::nullopt;
-    const pugi::xml_node root = document.document_element();
-    if (!root || localName(root) != "document")
-        return std::nullopt;
+    MainDocument out;
+    ParagraphCollector(out).collect(root);
+    return std::move(out.text);
+}
 
-    std::string out;
-    ParagraphCollector collector(out);
+std::optional<std::vector<Note>> decodeNotes(std::string_view xml)
+{
+    pugi::xml_document document;
+    const pugi::xml_node root = checkedRoot(xml, document, { "footnotes", "endnotes" });
+    if (!root)
+        return std::nullopt;
+    std::vector<Note> notes;
     for (const auto& child : root.children()) {
-        if (child.type() != pugi::node_element || localName(child) != "body")
+        const std::string_view name = localName(child);
+        if (child.type() != pugi::node_element || (name != "footnote" && name != "endnote"))
             continue;
-        walk(
-            child,
-            [&collector](const pugi::xml_node& node) { return collector.enter(node); },
-            [&collector](const pugi::xml_node& node) { collector.leave(node); });
+        // The separator lines between the body and its notes hold no text of
+        // their own, but are no notes either.
+        if (!attributeByLocalName(child, "type").empty() && attributeByLocalName(child, "type") != "normal")
+            continue;
+        MainDocument out;
+        ParagraphCollector(out).collect(child);
+        notes.push_back({ std::string(attributeByLocalName(child, "id")), std::move(out.text) });
     }
-    return out;
+    return notes;
 }
 
 } // namespace kestrova::extract

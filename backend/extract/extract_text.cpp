@@ -1,4 +1,5 @@
 #include "extract/extract.hpp"
+#include "extract/pdf_reading.hpp"
 
 #include "core/text.hpp"
 
@@ -91,16 +92,31 @@ std::string lowerCase(std::string_view text)
 
 Result<std::string> ExtractText(const std::string& path)
 {
+    auto document = ExtractDocument(path, {});
+    if (!document)
+        return fail(document.error());
+    return std::move(document->text);
+}
+
+Result<ExtractedText> ExtractDocument(const std::string& path, const ScanOptions& scans)
+{
+    const auto plain = [](Result<std::string> text) -> Result<ExtractedText> {
+        if (!text)
+            return fail(text.error());
+        return ExtractedText { std::move(*text), false };
+    };
     if (fileIsMissing(path))
         return fail("file not found: " + path);
 
     const std::string extension = lowerCase(extensionOf(path));
     if (extension == ".pdf")
-        return extractPDF(path);
+        return extractPDFFile(path, scans);
     if (extension == ".txt")
-        return extractTXT(path);
+        return plain(extractTXT(path));
     if (extension == ".docx")
-        return extractDOCX(path);
+        return plain(extractDOCX(path));
+    if (extension == ".odt")
+        return plain(extractODT(path));
     return fail("unsupported format '" + extension + "' — use PDF, DOCX or TXT");
 }
 

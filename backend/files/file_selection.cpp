@@ -6,7 +6,7 @@ platform::FileFilter fileFilterFor(std::string_view kind)
 {
     if (kind == "photo")
         return { "Images (*.jpg, *.jpeg, *.png, *.bmp)", { "*.jpg", "*.jpeg", "*.png", "*.bmp" } };
-    return { "Documents (*.pdf, *.docx, *.txt)", { "*.pdf", "*.docx", "*.txt" } };
+    return { "Documents (*.pdf, *.docx, *.odt, *.txt)", { "*.pdf", "*.docx", "*.odt", "*.txt" } };
 }
 
 Result<std::string> selectFile(platform::ShellContext* shell, std::string_view kind)

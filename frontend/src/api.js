@@ -12,3 +12,4 @@ export const saveAPIKey = (key) => app().SaveAPIKey(key);
 export const openOutputFolder = () => app().OpenOutputFolder();
 export const selectFile = (kind) => app().SelectFile(kind);
 export const extractFileText = (path) => app().ExtractFileText(path);
+export const getImportProgress = () => app().GetImportProgress();

@@ -32,11 +32,16 @@ field() { dpkg-deb --field "$deb" "$1"; }
 # Depends, as a list of bare names (versions and alternatives dropped).
 depends=$(field Depends | tr ',|' '\n\n' | sed -e 's/(.*)//' -e 's/[[:space:]]//g' | grep -v '^$')
 for pattern in 'libwebkit2gtk-4\.1-[0-9]+' 'libgtk-3-[0-9]+' 'libpoppler-cpp[0-9v]+' 'libzip[0-9]+' \
-               'libcurl[0-9]+(-gnutls)?' 'libsecret-1-[0-9]+' 'xdg-utils'; do
+               'libcurl[0-9]+(-gnutls)?' 'libsecret-1-[0-9]+' 'xdg-utils' 'libtesseract[0-9]+' 'libhunspell-[0-9.]+-[0-9]+' \
+               'libicu[0-9]+'; do
   grep -qxE "$pattern" <<<"$depends" || fail "Depends lacks $pattern: $(field Depends)"
 done
 recommends=$(field Recommends)
 grep -qE '(^|, )texlive-latex-base(,|$)' <<<"$recommends" || fail "Recommends lacks TeX Live: $recommends"
+for data in tesseract-ocr-eng tesseract-ocr-fra tesseract-ocr-deu tesseract-ocr-spa tesseract-ocr-ita tesseract-ocr-por \
+            hunspell-en-us hunspell-fr hunspell-de-de hunspell-es hunspell-it hunspell-pt-pt; do
+  grep -qE "(^|, )$data(,|$)" <<<"$recommends" || fail "Recommends lacks $data: $recommends"
+done
 # Each recommendation (or one of its alternatives) exists in the archive.
 IFS=',' read -ra groups <<<"$recommends"
 for group in "${groups[@]}"; do

@@ -60,4 +60,33 @@ void writeDocx(const std::string& path, std::string_view xml)
     });
 }
 
+namespace {
+
+constexpr const char* wordNamespaces = R"( xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")"
+                                       R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+
+} // namespace
+
+std::string relationshipsXml(const std::vector<RelationshipEntry>& relationships)
+{
+    std::string xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                      R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+    for (const auto& r : relationships) {
+        xml += "<Relationship Id=\"" + r.id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + r.type
+            + "\" Target=\"" + r.target + "\"/>";
+    }
+    return xml + "</Relationships>";
+}
+
+std::string storyXml(std::string_view root, std::string_view content)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:" + std::string(root) + wordNamespaces + ">" + std::string(content) + "</w:"
+        + std::string(root) + ">";
+}
+
+std::string notesXml(std::string_view root, std::string_view notes)
+{
+    return storyXml(root, notes);
+}
+
 } // namespace kestrova::test

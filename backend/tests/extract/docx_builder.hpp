@@ -21,4 +21,19 @@ std::string documentXml(std::string_view body);
 // Writes a DOCX whose main document part is `xml`, among the package's usual parts.
 void writeDocx(const std::string& path, std::string_view xml);
 
+// A relationships part ("word/_rels/document.xml.rels") with these
+// relationships; `type` is the last segment of the type's address ("header").
+struct RelationshipEntry {
+    std::string id;
+    std::string type;
+    std::string target;
+};
+std::string relationshipsXml(const std::vector<RelationshipEntry>& relationships);
+
+// A header or footer part (root "hdr" or "ftr") holding `content`.
+std::string storyXml(std::string_view root, std::string_view content);
+
+// A footnotes or endnotes part (root "footnotes" or "endnotes") holding `notes`.
+std::string notesXml(std::string_view root, std::string_view notes);
+
 } // namespace kestrova::test

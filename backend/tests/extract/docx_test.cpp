@@ -234,22 +234,6 @@ TEST(ExtractDOCX, ZipBombWithAFalseSizeIsStopped)
         "failed to open word/document.xml: entry is larger than the limit of " + std::to_string(extract::maxDocumentXmlBytes) + " bytes");
 }
 
-// The first entry of that exact name in the archive's order is the main part;
-// other entries are not read.
-TEST(ExtractDOCX, ReadsOnlyTheMainPart)
-{
-    TempFolder folder;
-    const std::string path = folder.file("cv.docx");
-    writeZip(path, {
-        { "word/header1.xml", "<w:hdr><w:p><w:r><w:t>En-tête</w:t></w:r></w:p></w:hdr>" },
-        { "word/document.xml", documentXml(paragraph(run("Corps du CV"))) },
-        { "word/footnotes.xml", "<w:footnotes><w:p><w:r><w:t>Note</w:t></w:r></w:p></w:footnotes>" },
-    });
-    const auto result = extract::ExtractText(path);
-    ASSERT_TRUE(result) << result.error().text;
-    EXPECT_EQ(*result, "Corps du CV");
-}
-
 TEST(StripXMLTags, EachTagBecomesOneSpace)
 {
     struct Case {

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include <sys/stat.h>
 
 using namespace kestrova;
@@ -52,4 +58,40 @@ TEST(ExtractFileText, AnswersThePageCall)
         EXPECT_EQ(settlement.resolved, c.resolved);
         EXPECT_EQ(settlement.payload, c.payload);
     }
+}
+
+// While a scan is read the page can ask how far it is; afterwards, whether the
+// text came from a scan. Both through the dispatcher, as the page calls them.
+TEST(ExtractFileText, TellsTheProgressOfAScan)
+{
+    App app;
+    bridge::Dispatcher dispatcher;
+    bindOperations(dispatcher, app);
+    const auto progress = [&dispatcher] { return Json::parse(dispatcher.invoke("GetImportProgress", "[]").payload); };
+    EXPECT_EQ(progress(), Json::parse(R"({"path":"","scanPage":0,"scanPages":0,"readFromScan":false})"));
+
+    const std::string scan = test::fixture("image-only.pdf");
+    std::atomic<bool> done = false;
+    std::vector<Json> seen;
+    std::thread poller([&] {
+        while (!done) {
+            Json now = progress();
+            if (seen.empty() || seen.back() != now)
+                seen.push_back(std::move(now));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const auto settlement = dispatcher.invoke("ExtractFileText", dumpJson(Json::array({ scan })));
+    done = true;
+    poller.join();
+    EXPECT_TRUE(settlement.resolved) << settlement.payload;
+
+    const Json reading = { { "path", scan }, { "scanPage", 1 }, { "scanPages", 1 }, { "readFromScan", false } };
+    EXPECT_NE(std::find(seen.begin(), seen.end(), reading), seen.end()) << Json(seen).dump();
+    EXPECT_EQ(progress(), (Json { { "path", scan }, { "scanPage", 0 }, { "scanPages", 0 }, { "readFromScan", true } }));
+
+    // A text document afterwards is no scan.
+    const std::string text = test::fixture("multipage.pdf");
+    EXPECT_TRUE(dispatcher.invoke("ExtractFileText", dumpJson(Json::array({ text }))).resolved);
+    EXPECT_EQ(progress(), (Json { { "path", text }, { "scanPage", 0 }, { "scanPages", 0 }, { "readFromScan", false } }));
 }

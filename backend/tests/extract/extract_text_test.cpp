@@ -1,6 +1,7 @@
 #include "extract/extract.hpp"
 
 #include "docx_builder.hpp"
+#include "odt_builder.hpp"
 #include "temp_folder.hpp"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ TEST(ExtractText, ChoosesTheReaderByExtension)
     folder.write("cv.Pdf", pdf);
     folder.write("NOTES.TXT", "  Notes\n");
     folder.write("notes.TxT", "Notes");
+    test::writeOdt(folder.file("CV.Odt"), test::odtContentXml("<text:p>Jean Dupont</text:p>"));
     folder.write("cv.doc", "binary");
     folder.write("README", "no dot");
     folder.write("cv.v2/cv", "the dot is in the folder name");
@@ -59,6 +61,7 @@ TEST(ExtractText, ChoosesTheReaderByExtension)
         { folder.file("cv.Pdf"), "text: " + pdfText },
         { folder.file("NOTES.TXT"), "text: Notes" },
         { folder.file("notes.TxT"), "text: Notes" },
+        { folder.file("CV.Odt"), "text: Jean Dupont" },
         { folder.file("cv.doc"), "error: unsupported format '.doc' — use PDF, DOCX or TXT" },
         { folder.file("README"), "error: unsupported format '' — use PDF, DOCX or TXT" },
         { folder.file("cv.v2/cv"), "error: unsupported format '' — use PDF, DOCX or TXT" },
@@ -114,7 +117,9 @@ TEST(ExtractText, LeavesNoFileOpen)
     test::writeDocx(folder.file("latin1.docx"), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><document>Caf\xE9</document>");
     test::writeDocx(folder.file("blank.docx"), test::documentXml("<w:p/>"));
     test::writeZip(folder.file("no-main-part.docx"), { { "word/styles.xml", "<w:styles/>" } });
+    test::writeOdt(folder.file("cv.odt"), test::odtContentXml("<text:p>Jean</text:p>"), test::odtStylesXml(""));
     const std::string paths[] = {
+        folder.file("cv.odt"),
         folder.file("cv.docx"),
         folder.file("latin1.docx"),
         folder.file("blank.docx"),
@@ -128,7 +133,8 @@ TEST(ExtractText, LeavesNoFileOpen)
         folder.write("notes.txt", "Notes"),
         folder.write("blank.txt", " \n"),
         folder.file("missing.pdf"),
-        folder.write("cv.odt", "unsupported"),
+        folder.write("garbage.odt", "not a ZIP archive"),
+        folder.write("cv.rtf", "unsupported"),
     };
     // Once before counting, so that what the libraries keep for the whole
     // process (font configuration, for one) is already there.

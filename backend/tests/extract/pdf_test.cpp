@@ -53,7 +53,6 @@ TEST(ExtractPDF, ReportsWhyThereIsNoText)
     };
     const Case cases[] = {
         { "encrypted.pdf", "failed to open PDF: the document is encrypted and needs a password" },
-        { "image-only.pdf", "PDF contains no extractable text (scanned PDF?)" },
         { "no-pages.pdf", "PDF file is empty or unreadable" },
         // The PDF reader takes a page count larger than the file's number of
         // objects for no pages at all.

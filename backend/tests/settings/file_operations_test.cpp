@@ -48,8 +48,8 @@ TEST_F(FileOperationsTest, DialogGetsTheFilterOfTheKind)
     };
     const std::string images = "Images (*.jpg, *.jpeg, *.png, *.bmp)";
     const std::vector<std::string> imagePatterns { "*.jpg", "*.jpeg", "*.png", "*.bmp" };
-    const std::string documents = "Documents (*.pdf, *.docx, *.txt)";
-    const std::vector<std::string> documentPatterns { "*.pdf", "*.docx", "*.txt" };
+    const std::string documents = "Documents (*.pdf, *.docx, *.odt, *.txt)";
+    const std::vector<std::string> documentPatterns { "*.pdf", "*.docx", "*.odt", "*.txt" };
     const Case cases[] = {
         { "photo", images, imagePatterns },
         { "document", documents, documentPatterns },

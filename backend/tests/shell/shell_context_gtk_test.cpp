@@ -22,7 +22,7 @@ namespace {
 using namespace kestrova;
 using namespace std::chrono_literals;
 
-const platform::FileFilter documents { "Documents (*.pdf, *.docx, *.txt)", { "*.pdf", "*.docx", "*.txt" } };
+const platform::FileFilter documents { "Documents (*.pdf, *.docx, *.odt, *.txt)", { "*.pdf", "*.docx", "*.odt", "*.txt" } };
 
 class ShellContextGtkTest : public testing::Test {
 protected:
@@ -120,6 +120,7 @@ TEST_F(ShellContextGtkTest, FilterMatchesWhateverTheLetterCase)
         { "CV.PDF", true },
         { "Resume.Pdf", true },
         { "lettre.DocX", true },
+        { "cv.ODT", true },
         { "notes.TXT", true },
         { "photo.png", false },
         { "cv.pdf.bak", false },
@@ -127,7 +128,7 @@ TEST_F(ShellContextGtkTest, FilterMatchesWhateverTheLetterCase)
         { "archive.tex", false },
     };
     GtkFileFilter* filter = GTK_FILE_FILTER(g_object_ref_sink(shell::makeFileFilter(documents)));
-    EXPECT_STREQ(gtk_file_filter_get_name(filter), "Documents (*.pdf, *.docx, *.txt)");
+    EXPECT_STREQ(gtk_file_filter_get_name(filter), "Documents (*.pdf, *.docx, *.odt, *.txt)");
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         EXPECT_EQ(accepts(filter, test.name), test.accepted);

@@ -9,12 +9,17 @@ const textArea = { ...baseField, resize: 'none' };
 const input = textArea;
 
 const IDLE_BORDER = '#2A3050';
+
+// How often the page asks how far the reading of a scan is.
+const PROGRESS_POLL_MS = 400;
 const HOVER_BORDER = 'rgba(255,107,26,0.35)';
 
 export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob, setGoalJob }) {
   const [fileName, setFileName] = useState('');
   const [extracting, setExtracting] = useState(false);
   const [extractedText, setExtractedText] = useState('');
+  const [scanPage, setScanPage] = useState(null);
+  const [readFromScan, setReadFromScan] = useState(false);
   const [instructions, setInstructions] = useState('');
   const [error, setError] = useState('');
   const [hovered, setHovered] = useState(false);
@@ -37,14 +42,32 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
     setFileName(baseName(path));
     setError('');
     setExtractedText('');
+    setScanPage(null);
+    setReadFromScan(false);
     setExtracting(true);
+    const isLatest = () => importId === latestImport.current;
+    // A scanned PDF takes seconds a page: the backend says which page it reads.
+    const poll = setInterval(async () => {
+      const progress = await api.getImportProgress().catch(() => null);
+      if (isLatest() && progress?.path === path && progress.scanPages > 0) {
+        setScanPage({ page: progress.scanPage, pages: progress.scanPages });
+      }
+    }, PROGRESS_POLL_MS);
     try {
       const text = await api.extractFileText(path);
-      if (importId === latestImport.current) setExtractedText(text ?? '');
+      const progress = await api.getImportProgress().catch(() => null);
+      if (isLatest()) {
+        setExtractedText(text ?? '');
+        setReadFromScan(progress?.path === path && progress.readFromScan === true);
+      }
     } catch (reason) {
-      if (importId === latestImport.current) setError(reasonText(reason));
+      if (isLatest()) setError(reasonText(reason));
     } finally {
-      if (importId === latestImport.current) setExtracting(false);
+      clearInterval(poll);
+      if (isLatest()) {
+        setExtracting(false);
+        setScanPage(null);
+      }
     }
   };
 
@@ -66,7 +89,7 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
           style={{ borderColor: 'rgba(255,107,26,0.3)', borderTopColor: '#FF6B1A' }}
         />
         <span className="text-sm" style={{ color: '#8892B0' }}>
-          Extracting text...
+          {scanPage ? `Reading the scan (page ${scanPage.page} of ${scanPage.pages})…` : 'Extracting text...'}
         </span>
       </div>
     );
@@ -88,7 +111,7 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
         <span className="text-3xl opacity-30">⬆</span>
         <span className="text-sm font-semibold text-white">Import existing CV</span>
         <span className="text-xs" style={{ color: '#8892B0' }}>
-          PDF, DOCX or TXT
+          PDF, DOCX, ODT or TXT
         </span>
       </div>
     );
@@ -129,6 +152,7 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
             <span className="w-1.5 h-1.5 rounded-full" style={{ background: '#10B981' }} />
             <span className="text-xs font-mono" style={{ color: '#10B981' }} data-testid="count-line">
               {extractedText.length.toLocaleString()} characters extracted successfully
+              {readFromScan && ' (read from a scan)'}
             </span>
           </div>
         )}

@@ -199,3 +199,51 @@ describe('ImportTab while generating and with a result', () => {
     expect(setGoalJob).toHaveBeenLastCalledWith('Devs');
   });
 });
+
+describe('ImportTab scanned documents', () => {
+  it('shows the hint of the formats it reads', () => {
+    renderTab();
+    expect(screen.getByText('PDF, DOCX, ODT or TXT')).toBeInTheDocument();
+  });
+
+  it('shows which page of a scan is read, then says the text came from a scan', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const app = window.kestrova.App;
+    const extraction = deferred();
+    app.SelectFile.mockResolvedValue('/cv/scan.pdf');
+    app.ExtractFileText.mockReturnValue(extraction.promise);
+    const progress = { path: '/cv/scan.pdf', scanPage: 2, scanPages: 3, readFromScan: false };
+    app.GetImportProgress.mockImplementation(async () => progress);
+    const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
+    renderTab();
+    await user.click(importButton());
+    await act(async () => vi.advanceTimersByTime(500));
+    expect(screen.getByText('Reading the scan (page 2 of 3)…')).toBeInTheDocument();
+
+    Object.assign(progress, { scanPage: 0, scanPages: 0, readFromScan: true });
+    await act(async () => extraction.resolve('Jean Dupont'));
+    expect(await screen.findByTestId('count-line')).toHaveTextContent(
+      /^11 characters extracted successfully \(read from a scan\)$/,
+    );
+    expect(screen.queryByText(/Reading the scan/)).not.toBeInTheDocument();
+  });
+
+  it.each([
+    { name: 'another file', progress: { path: '/cv/other.pdf', scanPage: 1, scanPages: 1, readFromScan: true } },
+    { name: 'no scan', progress: { path: '/cv/scan.pdf', scanPage: 0, scanPages: 0, readFromScan: false } },
+  ])('progress of $name changes nothing', async ({ progress }) => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const app = window.kestrova.App;
+    const extraction = deferred();
+    app.SelectFile.mockResolvedValue('/cv/scan.pdf');
+    app.ExtractFileText.mockReturnValue(extraction.promise);
+    app.GetImportProgress.mockResolvedValue(progress);
+    const user = userEvent.setup({ advanceTimers: vi.advanceTimersByTime });
+    renderTab();
+    await user.click(importButton());
+    await act(async () => vi.advanceTimersByTime(500));
+    expect(screen.getByText('Extracting text...')).toBeInTheDocument();
+    await act(async () => extraction.resolve('Jean Dupont'));
+    expect(await screen.findByTestId('count-line')).toHaveTextContent(/^11 characters extracted successfully$/);
+  });
+});

@@ -17,6 +17,7 @@ export function installFakeApp() {
       ExtractFileText: vi.fn().mockResolvedValue(''),
       GenerateCV: vi.fn().mockResolvedValue({ success: true, message: '✨ CV generated successfully!', outputDir: '/out' }),
       GetAPIKey: vi.fn().mockResolvedValue(''),
+      GetImportProgress: vi.fn().mockResolvedValue({ path: '', scanPage: 0, scanPages: 0, readFromScan: false }),
       GetStatus: vi.fn().mockResolvedValue({ apiReady: true, latexReady: true, apiKeyMask: '' }),
       GetTemplates: vi.fn().mockResolvedValue(TEMPLATES),
       OpenOutputFolder: vi.fn().mockResolvedValue(null),
