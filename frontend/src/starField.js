@@ -76,9 +76,10 @@ function fillCircle(ctx, x, y, radius) {
   ctx.fill();
 }
 
-// Draws one frame of the sky and moves it on. `sky` holds stars, glows,
-// shootingStars and frame; w and h are the canvas size now.
-export function drawFrame(ctx, sky, w, h, random) {
+// The parts of the sky that never change between frames: the background
+// gradient and the glows. The star field paints them once into a canvas of its
+// own (sky.backdrop) and copies that canvas on each frame.
+export function paintBackdrop(ctx, sky, w, h) {
   ctx.clearRect(0, 0, w, h);
 
   const background = ctx.createRadialGradient(0.5 * w, 0.3 * h, 0, 0.5 * w, 0.3 * h, 0.8 * w);
@@ -94,6 +95,24 @@ export function drawFrame(ctx, sky, w, h, random) {
     ctx.fillStyle = g;
     fillCircle(ctx, glow.x, glow.y, glow.radius);
   }
+}
+
+// One frame of time (a 60th of a second): a shooting star may start, the
+// living ones move on.
+function advanceSky(sky, w, h, random) {
+  if (sky.frame % SHOOTING_STAR_EVERY === 0 && random() < SHOOTING_STAR_CHANCE) {
+    sky.shootingStars.push(makeShootingStar(w, h, random));
+  }
+  sky.shootingStars = advanceShootingStars(sky.shootingStars);
+}
+
+// Draws the sky and moves it on by `steps` frames of time, so that a caller
+// drawing less often than 60 times a second keeps the sky's own pace. `sky`
+// holds stars, glows, shootingStars, frame and, once painted, backdrop; w and
+// h are the canvas size now.
+export function drawFrame(ctx, sky, w, h, random, steps = 1) {
+  if (sky.backdrop) ctx.drawImage(sky.backdrop, 0, 0, w, h);
+  else paintBackdrop(ctx, sky, w, h);
 
   for (const star of sky.stars) {
     const a = starAlpha(star, sky.frame);
@@ -107,10 +126,10 @@ export function drawFrame(ctx, sky, w, h, random) {
   }
   ctx.globalAlpha = 1;
 
-  if (sky.frame % SHOOTING_STAR_EVERY === 0 && random() < SHOOTING_STAR_CHANCE) {
-    sky.shootingStars.push(makeShootingStar(w, h, random));
+  for (let step = 0; step < steps; step += 1) {
+    if (step > 0) sky.frame += 1;
+    advanceSky(sky, w, h, random);
   }
-  sky.shootingStars = advanceShootingStars(sky.shootingStars);
   for (const s of sky.shootingStars) {
     if (s.opacity <= 0) continue;
     const tailX = s.x - Math.cos(s.angle) * s.length;
@@ -131,3 +150,14 @@ export function drawFrame(ctx, sky, w, h, random) {
 
   sky.frame += 1;
 }
+
+// How long to wait before the next frame: the eye needs 30 frames a second
+// for a shooting star's flight, while the twinkling alone changes so slowly
+// that 10 a second show it as smoothly.
+export const SHOOTING_FRAME_MS = 1000 / 30;
+export const TWINKLE_FRAME_MS = 1000 / 10;
+export const frameDelay = (sky) => (sky.shootingStars.length > 0 ? SHOOTING_FRAME_MS : TWINKLE_FRAME_MS);
+
+// Frames of time (60ths of a second) since the last drawing; at most a
+// second's worth, so that a window coming back from a pause does not race.
+export const stepsFor = (elapsedMs) => Math.min(60, Math.max(1, Math.round(elapsedMs / (1000 / 60))));

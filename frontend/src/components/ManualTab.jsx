@@ -3,6 +3,7 @@ import { FORM_SECTIONS } from '../constants.js';
 import { baseField, focusBorder } from '../fieldStyle.js';
 import { headingOf, trimWhiteSpace } from '../text.js';
 import GenerateButton from './GenerateButton.jsx';
+import SymbolLabel from './SymbolLabel.jsx';
 
 const textArea = { ...baseField, lineHeight: 1.6, resize: 'none' };
 
@@ -60,7 +61,7 @@ export default function ManualTab({ onGenerate, isGenerating, resultMsg }) {
         {FORM_SECTIONS.map((s) => (
           <div key={s.key}>
             <label className="label" htmlFor={`manual-${s.key}`}>
-              {s.label}
+              <SymbolLabel text={s.label} />
             </label>
             <textarea
               id={`manual-${s.key}`}
@@ -76,7 +77,7 @@ export default function ManualTab({ onGenerate, isGenerating, resultMsg }) {
         ))}
         <div>
           <label className="label" htmlFor="manual-instructions">
-            💡 AI Instructions
+            <SymbolLabel text="💡 AI Instructions" />
           </label>
           <textarea
             id="manual-instructions"

@@ -2,10 +2,15 @@ import { describe, expect, it } from 'vitest';
 import {
   advanceShootingStars,
   drawFrame,
+  frameDelay,
   makeGlows,
   makeShootingStar,
   makeStar,
   makeStars,
+  paintBackdrop,
+  SHOOTING_FRAME_MS,
+  stepsFor,
+  TWINKLE_FRAME_MS,
 } from '../starField.js';
 
 // A small seeded generator (mulberry32): the same seed gives the same sky.
@@ -47,6 +52,7 @@ function recordingContext() {
     stroke: () => calls.push(['stroke', ctx.globalAlpha, ctx.strokeStyle]),
     createRadialGradient: (...a) => gradient('radial', a),
     createLinearGradient: (...a) => gradient('linear', a),
+    drawImage: (image, ...a) => calls.push(['drawImage', image, ...a]),
   };
   return ctx;
 }
@@ -182,5 +188,54 @@ describe('shooting stars', () => {
     expect(ctx.calls.some((c) => c[0] === 'stroke')).toBe(false);
     drawFrame(recordingContext(), sky, 500, 500, () => 0.99);
     expect(sky.shootingStars).toHaveLength(0);
+  });
+});
+
+describe('drawing less often than 60 times a second', () => {
+  it('copies a painted backdrop instead of painting the gradients again', () => {
+    const sky = { stars: makeStars(400, 300, seeded(2), 3), glows: makeGlows(400, 300), shootingStars: [], frame: 1 };
+    const layer = recordingContext();
+    paintBackdrop(layer, sky, 400, 300);
+    expect(layer.calls.filter((c) => c[0] === 'arc')).toHaveLength(5);
+    sky.backdrop = { canvas: 'backdrop' };
+    const ctx = recordingContext();
+    drawFrame(ctx, sky, 400, 300, () => 0.99);
+    expect(ctx.calls[0]).toEqual(['drawImage', sky.backdrop, 0, 0, 400, 300]);
+    expect(ctx.calls.filter((c) => c[0] === 'fillRect' || c[0] === 'clearRect')).toEqual([]);
+    expect(ctx.calls.filter((c) => c[0] === 'arc')).toHaveLength(3 + sky.stars.filter((s) => s.radius > 1.2).length);
+  });
+
+  it('moves a shooting star as far in one frame of 4 steps as in 4 frames', () => {
+    const star = () => ({ x: 0, y: 0, length: 60, speed: 5, angle: 0, opacity: 1, life: 0, maxLife: 40 });
+    const once = emptySky({ frame: 1, shootingStars: [star()] });
+    drawFrame(recordingContext(), once, 500, 500, () => 0.99, 4);
+    const often = emptySky({ frame: 1, shootingStars: [star()] });
+    for (let i = 0; i < 4; i += 1) drawFrame(recordingContext(), often, 500, 500, () => 0.99);
+    expect(once.shootingStars).toEqual(often.shootingStars);
+    expect(once.frame).toBe(5);
+    expect(once.shootingStars[0].x).toBe(20);
+  });
+
+  it('gives a shooting star its chance on the frame it falls on, even inside a long step', () => {
+    const sky = emptySky({ frame: 178 });
+    drawFrame(recordingContext(), sky, 500, 500, script(0.1, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5), 6);
+    expect(sky.shootingStars).toHaveLength(1);
+    expect(sky.frame).toBe(184);
+  });
+
+  it.each([
+    { elapsed: 0, steps: 1 },
+    { elapsed: 16.7, steps: 1 },
+    { elapsed: 100, steps: 6 },
+    { elapsed: 60_000, steps: 60 },
+  ])('$elapsed ms later moves the sky $steps frames', ({ elapsed, steps }) => {
+    expect(stepsFor(elapsed)).toBe(steps);
+  });
+
+  it('draws 30 times a second while a shooting star flies, 10 times otherwise', () => {
+    expect(frameDelay(emptySky())).toBe(TWINKLE_FRAME_MS);
+    expect(frameDelay(emptySky({ shootingStars: [makeShootingStar(10, 10, () => 0.5)] }))).toBe(SHOOTING_FRAME_MS);
+    expect(SHOOTING_FRAME_MS).toBeCloseTo(33.3, 1);
+    expect(TWINKLE_FRAME_MS).toBe(100);
   });
 });
