@@ -245,6 +245,9 @@ MainWindow::MainWindow(const WindowOptions& options, const bridge::Dispatcher& d
     WebKitSettings* settings = webkit_settings_new_with_settings("enable-developer-extras", FALSE,
         "enable-back-forward-navigation-gestures", FALSE, "enable-caret-browsing", FALSE,
         "javascript-can-open-windows-automatically", FALSE, "zoom-text-only", FALSE, nullptr);
+    webkit_settings_set_hardware_acceleration_policy(settings,
+        options.compositing == platform::Compositing::On ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                         : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
 
     const bool automated = options.automation == Automation::On;
