@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { ClipboardListIcon } from '@heroicons/react/solid';
 import * as api from '../api.js';
 import { NOTIFICATION_MS, TAB_LIST, TEXLIVE_INSTALL } from '../constants.js';
+import { startBreathing } from '../breathing.js';
 import { watchMotion } from '../motion.js';
 import { reasonText } from '../text.js';
 import StarField from './StarField.jsx';
@@ -72,6 +73,9 @@ export default function AppRoot() {
       }),
     [],
   );
+
+  // The slow endless animations breathe only while the page may move.
+  useEffect(() => (moving ? startBreathing() : undefined), [moving]);
 
   // The element that had the focus when a generation started: it gets the
   // focus back once the overlay closes.

@@ -1,8 +1,9 @@
 import { useEffect, useRef } from 'react';
-import { drawFrame, frameDelay, makeGlows, makeStars, paintBackdrop, stepsFor } from '../starField.js';
+import { drawFrame, drawStep, frameDelay, makeGlows, makeStars, paintBackdrop, stepsFor } from '../starField.js';
 
 // The animated sky behind the page. It draws only as often as the eye needs
-// (frameDelay), copies its unchanging backdrop from a canvas of its own, and
+// (frameDelay), copies its unchanging backdrop from a canvas of its own,
+// repaints only the part of the sky that changed (drawStep), and
 // stops drawing while `moving` is false; a still sky stays on screen then.
 export default function StarField({ moving = true }) {
   const canvasRef = useRef(null);
@@ -58,7 +59,9 @@ export default function StarField({ moving = true }) {
     let frameId = 0;
     let last = performance.now();
     const draw = (now) => {
-      drawFrame(sky.ctx, sky, canvas.width, canvas.height, Math.random, stepsFor(now - last));
+      // The whole sky once it has its backdrop; after that only what changed.
+      if (sky.backdrop) drawStep(sky.ctx, sky, canvas.width, canvas.height, Math.random, stepsFor(now - last));
+      else drawFrame(sky.ctx, sky, canvas.width, canvas.height, Math.random, stepsFor(now - last));
       last = now;
       schedule();
     };

@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import {
   advanceShootingStars,
+  BANDS,
   drawFrame,
+  drawStep,
   frameDelay,
   makeGlows,
   makeShootingStar,
@@ -10,6 +12,7 @@ import {
   paintBackdrop,
   SHOOTING_FRAME_MS,
   stepsFor,
+  trailBounds,
   TWINKLE_FRAME_MS,
 } from '../starField.js';
 
@@ -237,5 +240,53 @@ describe('drawing less often than 60 times a second', () => {
     expect(frameDelay(emptySky({ shootingStars: [makeShootingStar(10, 10, () => 0.5)] }))).toBe(SHOOTING_FRAME_MS);
     expect(SHOOTING_FRAME_MS).toBeCloseTo(33.3, 1);
     expect(TWINKLE_FRAME_MS).toBe(100);
+  });
+});
+
+describe('repainting only what changed', () => {
+  const clipsOf = (ctx) => ctx.calls.filter((c) => c[0] === 'rect').map((c) => c.slice(1));
+  const clippingContext = () => {
+    const ctx = recordingContext();
+    Object.assign(ctx, {
+      save: () => {},
+      restore: () => {},
+      clip: () => {},
+      rect: (...a) => ctx.calls.push(['rect', ...a]),
+    });
+    return ctx;
+  };
+
+  it('repaints the bands of the sky in turn while no shooting star flies, with only the stars that reach in', () => {
+    const stars = [
+      { ...makeStar(800, 400, () => 0.5), x: 100, y: 10, radius: 1 },
+      { ...makeStar(800, 400, () => 0.5), x: 300, y: 52, radius: 1.6 },
+      { ...makeStar(800, 400, () => 0.5), x: 500, y: 200, radius: 1 },
+    ];
+    const sky = emptySky({ stars, backdrop: { canvas: 'backdrop' }, frame: 1 });
+    const areas = [];
+    for (let i = 0; i < BANDS + 1; i += 1) {
+      const ctx = clippingContext();
+      areas.push(drawStep(ctx, sky, 800, 400, () => 0.99));
+      if (i === 0) {
+        expect(clipsOf(ctx)).toEqual([[0, 0, 800, 50]]);
+        expect(ctx.calls.find((c) => c[0] === 'drawImage')).toEqual(['drawImage', sky.backdrop, 0, 0, 800, 50, 0, 0, 800, 50]);
+        // The first star and the halo of the second (4 px into the band).
+        expect(ctx.calls.filter((c) => c[0] === 'arc').map((c) => [c[1], c[2]])).toEqual([[100, 10], [300, 52], [300, 52]]);
+      }
+    }
+    expect(areas.map((a) => a.y)).toEqual([0, 50, 100, 150, 200, 250, 300, 350, 0]);
+    expect(sky.frame).toBe(1 + BANDS + 1);
+  });
+
+  it('repaints where a shooting star was and is, not a band, while one flies', () => {
+    const star = { x: 200, y: 100, length: 60, speed: 10, angle: 0, opacity: 1, life: 0, maxLife: 40 };
+    const sky = emptySky({ shootingStars: [star], backdrop: {}, frame: 1 });
+    const ctx = clippingContext();
+    const area = drawStep(ctx, sky, 800, 400, () => 0.99, 2);
+    // Before: x 140..200; after two steps: x 160..220; 2 px margins.
+    expect(area).toEqual({ x: 138, y: 98, w: 84, h: 4 });
+    expect(clipsOf(ctx)).toEqual([[138, 98, 84, 4]]);
+    expect(ctx.calls.filter((c) => c[0] === 'stroke')).toHaveLength(1);
+    expect(trailBounds(sky.shootingStars[0])).toEqual({ x: 158, y: 98, w: 64, h: 4 });
   });
 });
