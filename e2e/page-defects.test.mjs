@@ -76,6 +76,15 @@ describe('the page at 980 x 700', () => {
   const active = () => app.session.execute(
     'const e = document.activeElement; return e ? (e.getAttribute("role") || e.tagName) + ":" + e.textContent.trim().slice(0, 40) : null');
 
+  it('declares English, and has its noise grain as a bitmap tile made once', async () => {
+    assert.equal(await app.session.execute('return document.documentElement.lang'), 'en');
+    const grain = await waitUntil(
+      () => app.session.execute('return getComputedStyle(document.documentElement).getPropertyValue("--grain")'),
+      { what: 'the grain tile' },
+    );
+    assert.match(grain.trim(), /^url\("data:image\/png;base64,/);
+  });
+
   it('finds no serious accessibility fault on any tab', async () => {
     for (const tab of ['⬡ Templates', '↗ Import', '✎ Manual', '⚙ Settings']) {
       await page.openTab(tab);
