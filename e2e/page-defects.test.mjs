@@ -117,10 +117,14 @@ describe('the page at 980 x 700', () => {
       'return [...document.querySelectorAll("input, textarea")].map((f) => f.value).join("")');
     assert.equal(typed, '');
     const inert = await app.session.execute(
-      'return [...document.querySelectorAll("header, nav, footer, main > [data-panel]")].every((e) => e.inert)');
+      'return [...document.querySelectorAll("header, footer, main > [data-panel]")].every((e) => e.inert)');
     assert.equal(inert, true);
 
-    await page.waitGone({ role: 'dialog' }, { timeout: GENERATION_TIMEOUT });
+    // Asked in the page itself: the dialog may leave between a lookup and its answer.
+    await waitUntil(() => app.session.execute('return !document.querySelector("[role=dialog]")'), {
+      timeout: GENERATION_TIMEOUT,
+      what: 'the overlay to close',
+    });
     await waitUntil(async () => (await active())?.includes('GENERATE WITH AI'), { what: 'the focus back on the button' });
   });
 
@@ -159,7 +163,10 @@ describe('the page at 980 x 700', () => {
     await page.notification('Generation failed').catch(async () => {
       // It may have timed out during the previous check: raise it again.
       await page.click({ role: 'button', name: '⚡ GENERATE WITH AI' });
-      await page.waitGone({ role: 'dialog' }, { timeout: GENERATION_TIMEOUT });
+      await waitUntil(() => app.session.execute('return !document.querySelector("[role=dialog]")'), {
+        timeout: GENERATION_TIMEOUT,
+        what: 'the overlay to close',
+      });
       await page.notification('Generation failed');
     });
     const through = await app.session.execute(`

@@ -220,7 +220,8 @@ export default function AppRoot() {
         </div>
       </header>
 
-      <TabBar activeTab={activeTab} onSelect={setActiveTab} inert={isGenerating} />
+      {/* The tab bar stays usable by pointer under the overlay, which keeps the keyboard. */}
+      <TabBar activeTab={activeTab} onSelect={setActiveTab} />
 
       <main className="flex-1 overflow-hidden relative">
         <div {...panelProps('import')} {...inert}>

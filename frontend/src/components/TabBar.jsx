@@ -10,7 +10,7 @@ export const panelId = (id) => `panel-${id}`;
 // The tab bar: a tab list in the manner of the ARIA practices. Only the
 // active tab is in the Tab order; the arrow keys, Home and End move to
 // another tab and open it.
-export default function TabBar({ activeTab, onSelect, inert = false }) {
+export default function TabBar({ activeTab, onSelect }) {
   const buttons = useRef({});
 
   const onKeyDown = (event) => {
@@ -31,7 +31,6 @@ export default function TabBar({ activeTab, onSelect, inert = false }) {
     <nav
       className="flex items-center gap-1 px-6 pt-2 pb-0 shrink-0"
       style={{ background: 'rgba(8,12,24,0.6)', borderBottom: BAR_BORDER }}
-      {...(inert ? { inert: '' } : {})}
     >
       <div role="tablist" aria-label="Sections" className="flex items-center gap-1" onKeyDown={onKeyDown}>
         {TAB_LIST.map((tab) => {

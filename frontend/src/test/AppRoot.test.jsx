@@ -353,7 +353,9 @@ describe('AppRoot overlay and focus', () => {
     expect(dialog).toHaveFocus();
     for (const id of ['import', 'manual', 'templates', 'api']) expect(panel(id)).toHaveAttribute('inert');
     expect(document.querySelector('header')).toHaveAttribute('inert');
-    expect(document.querySelector('nav')).toHaveAttribute('inert');
+    expect(document.querySelector('footer')).toHaveAttribute('inert');
+    // The tab bar stays usable by pointer; Tab itself stays in the dialog.
+    expect(document.querySelector('nav')).not.toHaveAttribute('inert');
     await userEvent.tab();
     expect(dialog).toHaveFocus();
     await act(async () => answer.resolve({ success: true, message: 'done', outputDir: '/out' }));
