@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { ClipboardListIcon } from '@heroicons/react/solid';
 import * as api from '../api.js';
-import { NOTIFICATION_MS, TAB_LIST, TEXLIVE_INSTALL } from '../constants.js';
+import { NOTIFICATION_MS, TEXLIVE_INSTALL } from '../constants.js';
 import { startBreathing } from '../breathing.js';
 import { watchMotion } from '../motion.js';
 import { reasonText } from '../text.js';
