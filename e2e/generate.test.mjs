@@ -126,9 +126,9 @@ describe('generating a CV', () => {
     await page.get({ role: 'button', name: 'Generating...' });
     await page.settle();
     await app.session.screenshot('generating-overlay');
-    // The overlay takes the clicks meant for the panel.
+    // The panel under the overlay is inert: its controls take no click.
     const generate = await page.get({ role: 'button', name: 'Generating...' });
-    await assert.rejects(app.session.click(generate), { error: 'element click intercepted' });
+    await assert.rejects(app.session.click(generate), { error: 'element not interactable' });
     // The tab bar stays usable under it.
     await page.openTab('✎ Manual');
     await page.get({ text: 'Moteur IA en cours' });

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/bind_operations.hpp"
+#include "platform/compositing.hpp"
 #include "platform/process_hardening.hpp"
 #include "bridge/dispatcher.hpp"
 #include "shell/shell_context_gtk.hpp"
@@ -40,11 +41,17 @@ int main(int argc, char** argv)
     bridge::Dispatcher dispatcher;
     bindOperations(dispatcher, app);
 
+    // Compositing follows the machine's graphics (or KESTROVA_COMPOSITING).
+    const platform::CompositingChoice compositing = platform::chooseCompositing(platform::probeGraphics());
+    std::fprintf(stderr, "kestrova: compositing %s: %s\n",
+        compositing.compositing == platform::Compositing::On ? "on" : "off", compositing.reason.c_str());
+
     shell::MainWindow window(
         {
             .title = "Kestrova - AI Engine by Kestrova Labs",
             .webDataFolder = settings::userDataPath("webview"),
             .automation = automation,
+            .compositing = compositing.compositing,
         },
         dispatcher);
     auto context = std::make_shared<shell::GtkShellContext>(window.window());

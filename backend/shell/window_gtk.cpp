@@ -241,10 +241,15 @@ MainWindow::MainWindow(const WindowOptions& options, const bridge::Dispatcher& d
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     registerAssetScheme(context);
+    // One page that never navigates: no back-forward cache, small memory caches.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     WebKitSettings* settings = webkit_settings_new_with_settings("enable-developer-extras", FALSE,
         "enable-back-forward-navigation-gestures", FALSE, "enable-caret-browsing", FALSE,
         "javascript-can-open-windows-automatically", FALSE, "zoom-text-only", FALSE, nullptr);
+    webkit_settings_set_hardware_acceleration_policy(settings,
+        options.compositing == platform::Compositing::On ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                         : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
 
     const bool automated = options.automation == Automation::On;

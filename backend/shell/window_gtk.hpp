@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/dispatcher.hpp"
+#include "platform/compositing.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -19,6 +20,8 @@ struct WindowOptions {
     std::string title;
     std::string webDataFolder;
     Automation automation = Automation::Off;
+    // Off on a software renderer, where drawing the page directly is cheaper.
+    platform::Compositing compositing = platform::Compositing::On;
 };
 
 // The main window and its web view, serving the embedded page and bridging it

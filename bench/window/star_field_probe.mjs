@@ -2,7 +2,8 @@
 // (frontend/src/starField.js, unchanged but for its `export` keywords) draws a
 // sky on a canvas of the given size placed over the window, once per animation
 // frame as in the app. Each frame's cost is the drawing calls plus reading one
-// pixel back, which makes the engine finish rasterizing the frame (an engine
+// pixel back, which makes the engine finish rasterizing the frame; the first
+// frame paints the whole sky, each later one only what changed (drawStep) (an engine
 // that records 2D drawing and rasterizes it later would otherwise look free).
 // A second series only watches the animation frames of the app itself, whose
 // own star field runs at the window's size: the frame rate the window keeps.
@@ -38,8 +39,15 @@ ${body}
   canvas.height = height;
   canvas.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647;pointer-events:none';
   document.body.appendChild(canvas);
-  const ctx = canvas.getContext('2d');
+  const ctx = canvas.getContext('2d', { alpha: false });
   const sky = { stars: makeStars(width, height, random), glows: makeGlows(width, height), shootingStars: [], frame: 0 };
+  // As in the app: the unchanging backdrop is painted once into a canvas of
+  // its own, which each frame copies.
+  const backdrop = document.createElement('canvas');
+  backdrop.width = width;
+  backdrop.height = height;
+  paintBackdrop(backdrop.getContext('2d', { alpha: false }), sky, width, height);
+  sky.backdrop = backdrop;
 
   // The smallest step of the clock, to judge the figures.
   let timerStep = Infinity;
@@ -57,7 +65,9 @@ ${body}
     const times = [];
     const frame = () => {
       const start = performance.now();
-      drawFrame(ctx, sky, width, height, random);
+      // As in the app: the whole sky once, then only what changed.
+      if (times.length === 0) drawFrame(ctx, sky, width, height, random);
+      else drawStep(ctx, sky, width, height, random);
       ctx.getImageData(0, 0, 1, 1);
       times.push(performance.now() - start);
       if (times.length < frames) requestAnimationFrame(frame);

@@ -127,7 +127,8 @@ async function xdotool(args) {
   return stdout.trim();
 }
 
-async function visibleDialogs() {
+// The open-file dialogs on screen, as X window ids.
+export async function visibleDialogs() {
   try {
     return (await xdotool(['search', '--onlyvisible', '--name', '^Choisir un fichier$'])).split('\n').filter(Boolean);
   } catch (error) {

@@ -10,6 +10,7 @@ const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
 // Runs in the page with one query; gives the first displayed match or null.
 //   role:  'button' | 'link' | 'textbox' | 'switch' | 'status' | 'alert' | 'heading' | 'image'
+//          | 'tab' | 'dialog' | 'notification' (the notification box, an alert or a status)
 //   name:  the accessible name, compared after collapsing white space
 //   text:  any element whose own displayed text is this (the innermost one)
 //   match: 'exact' (default) | 'contains' | 'regex' (name or text is a pattern source)
@@ -47,6 +48,9 @@ const selectors = {
   switch: '[role=switch]',
   status: '[role=status]',
   alert: '[role=alert]',
+  tab: '[role=tab]',
+  dialog: '[role=dialog]',
+  notification: '[data-notification]',
   heading: 'h1, h2, h3, h4, h5, h6',
   image: 'img',
 };
@@ -164,10 +168,10 @@ export class Page {
   }
 
   // Selects one of the four tabs by the label the tab bar shows, and waits
-  // until the tab bar marks it as the current one.
+  // until the tab bar marks it as the selected one.
   async openTab(label) {
-    const tab = await this.click({ role: 'button', name: label });
-    await waitUntil(() => this.withElement(tab, 'return arguments[0].getAttribute("aria-current") === "page"'), {
+    const tab = await this.click({ role: 'tab', name: label });
+    await waitUntil(() => this.withElement(tab, 'return arguments[0].getAttribute("aria-selected") === "true"'), {
       what: `tab ${label} to be active`,
     });
   }
@@ -176,7 +180,7 @@ export class Page {
   async notification(text, { timeout = 10_000 } = {}) {
     return waitUntil(
       async () => {
-        const box = await this.find({ role: 'status' });
+        const box = await this.find({ role: 'notification' });
         if (!box) return null;
         const shown = await this.textOf(box);
         return shown.includes(text) ? box : null;
@@ -189,7 +193,7 @@ export class Page {
   // it covers what they want to reach.
   async closeNotification() {
     await this.click({ role: 'button', name: 'Close' });
-    await this.waitGone({ role: 'status' });
+    await this.waitGone({ role: 'notification' });
   }
 
   // Waits until the page has painted what it was told to show.

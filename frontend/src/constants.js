@@ -98,6 +98,8 @@ export const NOTIFICATION_MS = 5500;
 export const STAGE_MS = 2800;
 export const DOTS_MS = 500;
 
-export const MIKTEX_DOMAIN = 'miktex.org';
+// What to install when pdflatex is missing, on Linux: TeX Live from the
+// distribution's packages.
+export const TEXLIVE_INSTALL = 'sudo apt install texlive-latex-recommended texlive-latex-extra texlive-fonts-recommended';
 export const AI_STUDIO_DOMAIN = 'aistudio.google.com';
 export const AI_STUDIO_KEY_URL = 'https://aistudio.google.com/app/apikey';

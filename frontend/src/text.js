@@ -16,3 +16,11 @@ export const baseName = (path) => path.split(/[\\/]/).pop();
 
 // Display text of a rejection: the bridge rejects with the error's plain text.
 export const reasonText = (reason) => String(reason);
+
+// "⬡ Templates" -> ["⬡", "Templates"]: a label's leading symbol, which is
+// decoration, and its words. A label without a space has no symbol.
+export function splitSymbol(label) {
+  const space = label.indexOf(' ');
+  if (space < 0 || /[\p{L}\p{N}]/u.test(label.slice(0, space))) return ['', label];
+  return [label.slice(0, space), label.slice(space + 1)];
+}

@@ -1,7 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { ClipboardListIcon } from '@heroicons/react/solid';
 import * as api from '../api.js';
-import { MIKTEX_DOMAIN, NOTIFICATION_MS, TAB_LIST } from '../constants.js';
+import { NOTIFICATION_MS, TEXLIVE_INSTALL } from '../constants.js';
+import { startBreathing } from '../breathing.js';
+import { watchMotion } from '../motion.js';
 import { reasonText } from '../text.js';
 import StarField from './StarField.jsx';
 import StatusPill from './StatusPill.jsx';
@@ -11,6 +13,7 @@ import ImportTab from './ImportTab.jsx';
 import ManualTab from './ManualTab.jsx';
 import SettingsTab from './SettingsTab.jsx';
 import GeneratingOverlay from './GeneratingOverlay.jsx';
+import TabBar, { panelId, tabId } from './TabBar.jsx';
 
 const NO_STATUS = { apiReady: false, latexReady: false, apiKeyMask: '' };
 
@@ -20,6 +23,8 @@ export default function AppRoot() {
   const [activeTab, setActiveTab] = useState('templates');
   const [status, setStatus] = useState(NO_STATUS);
   const [templates, setTemplates] = useState([]);
+  const [templatesAnswered, setTemplatesAnswered] = useState(false);
+  const [moving, setMoving] = useState(true);
   const [selectedTpl, setSelectedTpl] = useState('');
   const [goalJob, setGoalJob] = useState('');
   const [photoPath, setPhotoPath] = useState('');
@@ -62,6 +67,26 @@ export default function AppRoot() {
     if (status.sandboxNote) showNotification('error', status.sandboxNote);
   }, [status.sandboxNote, showNotification]);
 
+  // Animations play only while someone may see them (motion.js); the style
+  // sheet holds every CSS animation while the root says "paused".
+  useEffect(
+    () =>
+      watchMotion({
+        onChange: (next) => {
+          document.documentElement.dataset.motion = next ? 'running' : 'paused';
+          setMoving(next);
+        },
+      }),
+    [],
+  );
+
+  // The slow endless animations breathe only while the page may move.
+  useEffect(() => (moving ? startBreathing() : undefined), [moving]);
+
+  // The element that had the focus when a generation started: it gets the
+  // focus back once the overlay closes.
+  const focusBeforeOverlay = useRef(null);
+
   const refreshStatus = useCallback(() => {
     api.getStatus().then(
       (next) => setStatus(next ?? NO_STATUS),
@@ -77,8 +102,12 @@ export default function AppRoot() {
           setTemplates(list);
           setSelectedTpl(list[0].file);
         }
+        setTemplatesAnswered(true);
       },
-      (reason) => showNotification('error', reasonText(reason)),
+      (reason) => {
+        setTemplatesAnswered(true);
+        showNotification('error', reasonText(reason));
+      },
     );
   }, [refreshStatus, showNotification]);
 
@@ -89,9 +118,10 @@ export default function AppRoot() {
       return;
     }
     if (!status.latexReady) {
-      showNotification('error', `pdflatex not found — install MiKTeX from ${MIKTEX_DOMAIN}`);
+      showNotification('error', `pdflatex not found — install TeX Live: ${TEXLIVE_INSTALL}`);
       return;
     }
+    focusBeforeOverlay.current = document.activeElement;
     setIsGenerating(true);
     setResultMsg(null);
     setOutputDir(null);
@@ -126,6 +156,15 @@ export default function AppRoot() {
     }
   };
 
+  // Once the overlay has closed (and the panels are live again), the focus
+  // goes back to where the generation was started from.
+  useEffect(() => {
+    if (isGenerating || focusBeforeOverlay.current === null) return;
+    const previous = focusBeforeOverlay.current;
+    focusBeforeOverlay.current = null;
+    if (previous instanceof HTMLElement && previous.isConnected) previous.focus();
+  }, [isGenerating]);
+
   const onSave = async (key) => {
     await api.saveAPIKey(key);
     refreshStatus();
@@ -137,19 +176,28 @@ export default function AppRoot() {
   };
 
   const panelClass = (id) => (activeTab === id ? 'h-full' : 'h-full hidden');
+  // While a generation runs, the overlay is the only thing the keyboard and
+  // assistive technology reach: everything else is inert.
+  const inert = isGenerating ? { inert: '' } : {};
+  const panelProps = (id) => ({
+    id: panelId(id),
+    role: 'tabpanel',
+    'aria-labelledby': tabId(id),
+    className: panelClass(id),
+    'data-panel': id,
+  });
 
   return (
     <div className="flex flex-col h-screen overflow-hidden" style={{ background: '#050810' }}>
-      <StarField />
+      <StarField moving={moving} />
 
       <header
         className="flex items-center justify-between px-6 py-3 shrink-0"
         style={{
           background: 'rgba(8,12,24,0.9)',
-          backdropFilter: 'blur(12px)',
-          WebkitBackdropFilter: 'blur(12px)',
           borderBottom: BAR_BORDER,
         }}
+        {...inert}
       >
         <div className="flex items-center gap-3">
           <div
@@ -184,25 +232,11 @@ export default function AppRoot() {
         </div>
       </header>
 
-      <nav
-        className="flex items-center gap-1 px-6 pt-2 pb-0 shrink-0"
-        style={{ background: 'rgba(8,12,24,0.6)', borderBottom: BAR_BORDER }}
-      >
-        {TAB_LIST.map((tab) => (
-          <button
-            key={tab.id}
-            type="button"
-            className={`tab-btn${activeTab === tab.id ? ' active' : ''}`}
-            aria-current={activeTab === tab.id ? 'page' : undefined}
-            onClick={() => setActiveTab(tab.id)}
-          >
-            {tab.label}
-          </button>
-        ))}
-      </nav>
+      {/* The tab bar stays usable by pointer under the overlay, which keeps the keyboard. */}
+      <TabBar activeTab={activeTab} onSelect={setActiveTab} />
 
       <main className="flex-1 overflow-hidden relative">
-        <div className={panelClass('import')} data-panel="import">
+        <div {...panelProps('import')} {...inert}>
           <ImportTab
             onGenerate={onGenerate}
             isGenerating={isGenerating}
@@ -211,12 +245,13 @@ export default function AppRoot() {
             setGoalJob={setGoalJob}
           />
         </div>
-        <div className={panelClass('manual')} data-panel="manual">
+        <div {...panelProps('manual')} {...inert}>
           <ManualTab onGenerate={onGenerate} isGenerating={isGenerating} resultMsg={resultMsg} />
         </div>
-        <div className={panelClass('templates')} data-panel="templates">
+        <div {...panelProps('templates')} {...inert}>
           <TemplatesTab
             templates={templates}
+            templatesAnswered={templatesAnswered}
             selectedTpl={selectedTpl}
             setSelectedTpl={setSelectedTpl}
             goalJob={goalJob}
@@ -227,7 +262,7 @@ export default function AppRoot() {
             setWithPhoto={setWithPhoto}
           />
         </div>
-        <div className={panelClass('api')} data-panel="api">
+        <div {...panelProps('api')} {...inert}>
           <SettingsTab currentKey={status.apiKeyMask} onSave={onSave} showNotification={showNotification} />
         </div>
         {isGenerating && <GeneratingOverlay />}
@@ -240,6 +275,7 @@ export default function AppRoot() {
       <footer
         className="flex items-center justify-center px-6 py-2 shrink-0"
         style={{ background: 'rgba(8,12,24,0.7)', borderTop: BAR_BORDER }}
+        {...inert}
       >
         <p className="font-mono text-xs text-white">
           © {new Date().getFullYear()} Kestrova — All rights reserved · Crafted by{' '}

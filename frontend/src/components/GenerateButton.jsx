@@ -1,5 +1,7 @@
 // The wide orange button that starts a generation, shared by the Import and
 // Manual tabs; while a generation runs it shows a spinner instead of its label.
+import SymbolLabel from './SymbolLabel.jsx';
+
 export default function GenerateButton({ canGenerate, isGenerating, glow, label, onClick }) {
   return (
     <button
@@ -19,7 +21,7 @@ export default function GenerateButton({ canGenerate, isGenerating, glow, label,
           Generating...
         </span>
       ) : (
-        label
+        <SymbolLabel text={label} />
       )}
     </button>
   );

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { DOTS_MS, PROGRESS_STEPS, STAGE_MS } from '../constants.js';
 
 function markerLook(index, current) {
@@ -10,6 +10,16 @@ function markerLook(index, current) {
 export default function GeneratingOverlay() {
   const [stage, setStage] = useState(0);
   const [dots, setDots] = useState(0);
+  const dialog = useRef(null);
+
+  // The dialog takes the focus when it opens and keeps it: the rest of the
+  // page is inert meanwhile, and Tab has nowhere else to go.
+  useEffect(() => {
+    dialog.current?.focus();
+  }, []);
+  const keepFocus = (event) => {
+    if (event.key === 'Tab') event.preventDefault();
+  };
 
   useEffect(() => {
     const stageTimer = setInterval(() => setStage((i) => (i + 1) % PROGRESS_STEPS.length), STAGE_MS);
@@ -25,15 +35,19 @@ export default function GeneratingOverlay() {
 
   return (
     <div
-      className="absolute inset-0 z-40 flex items-center justify-center animate-fade-in scanline-fx"
-      style={{
-        background: 'rgba(5,8,16,0.92)',
-        backdropFilter: 'blur(16px)',
-        WebkitBackdropFilter: 'blur(16px)',
-      }}
+      ref={dialog}
+      role="dialog"
+      aria-modal="true"
+      aria-labelledby="generating-title"
+      aria-describedby="generating-stage"
+      tabIndex={-1}
+      onKeyDown={keepFocus}
+      className="absolute inset-0 z-40 flex items-center justify-center animate-fade-in scanline-fx outline-none"
+      style={{ background: 'rgba(5,8,16,0.94)' }}
       data-testid="generating-overlay"
     >
       <div
+        lang="fr"
         className="relative w-[460px] rounded-2xl p-8 overflow-hidden"
         style={{
           background: 'rgba(8,12,24,0.95)',
@@ -63,7 +77,7 @@ export default function GeneratingOverlay() {
             className="relative w-16 h-16 rounded-2xl flex items-center justify-center glow-orange"
             style={{ background: 'rgba(255,107,26,0.12)', border: '1px solid rgba(255,107,26,0.35)' }}
           >
-            <span className="text-2xl" data-testid="stage-icon">
+            <span className="text-2xl" data-testid="stage-icon" aria-hidden="true">
               {step.icon}
             </span>
             <div
@@ -73,14 +87,18 @@ export default function GeneratingOverlay() {
           </div>
         </div>
 
-        <h2 className="text-center font-display font-bold text-white text-xl mb-0.5 tracking-tight">Kestrova</h2>
+        <h2 id="generating-title" lang="en" className="text-center font-display font-bold text-white text-xl mb-0.5 tracking-tight">Kestrova</h2>
         <p className="text-center font-mono text-xs mb-6 tracking-widest uppercase" style={{ color: '#FF6B1A' }}>
           Moteur IA en cours
         </p>
 
         <div className="text-center mb-2 min-h-[3rem] flex flex-col items-center justify-center">
-          <p className="font-display font-semibold text-white text-sm" data-testid="stage-text">
+          <p className="font-display font-semibold text-white text-sm" data-testid="stage-text" aria-hidden="true">
             {step.text + '.'.repeat(dots)}
+          </p>
+          {/* The stage as a screen reader hears it: once per stage, without the dots' ticking. */}
+          <p id="generating-stage" className="sr-only" role="status" aria-live="polite">
+            {step.text}
           </p>
           <p className="font-mono text-xs mt-1" style={{ color: '#8892B0' }}>
             {step.sub}

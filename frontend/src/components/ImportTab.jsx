@@ -4,6 +4,7 @@ import { baseField, focusBorder } from '../fieldStyle.js';
 import { baseName, reasonText } from '../text.js';
 import ResultPanel from './ResultPanel.jsx';
 import GenerateButton from './GenerateButton.jsx';
+import SymbolLabel from './SymbolLabel.jsx';
 
 const textArea = { ...baseField, resize: 'none' };
 const input = textArea;
@@ -28,13 +29,21 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
   // slow extraction of an earlier file never overwrites a later file's text.
   const latestImport = useRef(0);
 
+  // Set before the dialog opens and cleared once it has answered: a second
+  // click meanwhile (a double click) opens no second dialog.
+  const choosing = useRef(false);
+
   const importFile = async () => {
+    if (choosing.current) return;
+    choosing.current = true;
     let path;
     try {
       path = await api.selectFile('document');
     } catch (reason) {
       setError(reasonText(reason));
       return;
+    } finally {
+      choosing.current = false;
     }
     if (!path) return;
 
@@ -96,7 +105,7 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
   } else if (fileName) {
     face = (
       <div className="flex flex-col items-center gap-1.5">
-        <span className="text-2xl">📄</span>
+        <span className="text-2xl" aria-hidden="true">📄</span>
         <span className="text-sm font-mono" style={{ color: '#FF8C42' }} data-testid="file-name">
           {fileName}
         </span>
@@ -108,7 +117,7 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
   } else {
     face = (
       <div className="flex flex-col items-center gap-2">
-        <span className="text-3xl opacity-30">⬆</span>
+        <span className="text-3xl opacity-30" aria-hidden="true">⬆</span>
         <span className="text-sm font-semibold text-white">Import existing CV</span>
         <span className="text-xs" style={{ color: '#8892B0' }}>
           PDF, DOCX, ODT or TXT
@@ -120,8 +129,10 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
   const canGenerate = extractedText !== '' && !isGenerating;
 
   return (
-    <div className="h-full flex flex-col overflow-hidden p-6 gap-5">
-      <div>
+    // The panel scrolls as a whole when the window is too low for it: every
+    // field keeps a usable height and nothing lies over another.
+    <div className="h-full flex flex-col overflow-y-auto p-6 gap-5" data-testid="import-scroller">
+      <div className="shrink-0">
         <span className="label">CV Source</span>
         <button
           type="button"
@@ -144,12 +155,13 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
             }}
             role="alert"
           >
-            ✕ {error}
+            <span aria-hidden="true">✕ </span>
+            {error}
           </p>
         )}
         {extractedText && (
           <div className="mt-2 flex items-center gap-2">
-            <span className="w-1.5 h-1.5 rounded-full" style={{ background: '#10B981' }} />
+            <span className="w-1.5 h-1.5 rounded-full" style={{ background: '#10B981' }} aria-hidden="true" />
             <span className="text-xs font-mono" style={{ color: '#10B981' }} data-testid="count-line">
               {extractedText.length.toLocaleString()} characters extracted successfully
               {readFromScan && ' (read from a scan)'}
@@ -158,9 +170,9 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
         )}
       </div>
 
-      <div>
+      <div className="shrink-0">
         <label className="label" htmlFor="import-goal-job">
-          🎯 Target Position
+          <SymbolLabel text="🎯 Target Position" />
         </label>
         <input
           id="import-goal-job"
@@ -174,9 +186,9 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
         />
       </div>
 
-      <div className="flex-1 flex flex-col min-h-0">
+      <div className="flex-1 flex flex-col min-h-[8.5rem]">
         <label className="label" htmlFor="import-instructions">
-          💡 AI Instructions
+          <SymbolLabel text="💡 AI Instructions" />
         </label>
         <textarea
           id="import-instructions"
@@ -185,21 +197,27 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
           onChange={(e) => setInstructions(e.target.value)}
           placeholder="e.g. Highlight backend skills and open source projects, keep it concise, use a professional tone..."
           disabled={isGenerating}
-          className="flex-1 min-h-0"
+          className="flex-1 min-h-[6rem]"
           style={textArea}
           {...focusBorder}
         />
       </div>
 
-      <GenerateButton
+      <div className="shrink-0">
+        <GenerateButton
         canGenerate={canGenerate}
         isGenerating={isGenerating}
         glow="0 0 25px rgba(255,107,26,0.4)"
         label="⚡ GENERATE WITH AI"
         onClick={() => onGenerate(extractedText, instructions)}
-      />
+        />
+      </div>
 
-      {resultMsg && !isGenerating && <ResultPanel type={resultMsg.type} text={resultMsg.text} warnings={resultMsg.warnings} />}
+      {resultMsg && !isGenerating && (
+        <div className="shrink-0">
+          <ResultPanel type={resultMsg.type} text={resultMsg.text} warnings={resultMsg.warnings} />
+        </div>
+      )}
     </div>
   );
 }

@@ -4,6 +4,7 @@ import { baseField, focusBorder } from '../fieldStyle.js';
 import { headingOf, trimWhiteSpace } from '../text.js';
 import GenerateButton from './GenerateButton.jsx';
 import WarningList from './WarningList.jsx';
+import SymbolLabel from './SymbolLabel.jsx';
 
 const textArea = { ...baseField, lineHeight: 1.6, resize: 'none' };
 
@@ -61,7 +62,7 @@ export default function ManualTab({ onGenerate, isGenerating, resultMsg }) {
         {FORM_SECTIONS.map((s) => (
           <div key={s.key}>
             <label className="label" htmlFor={`manual-${s.key}`}>
-              {s.label}
+              <SymbolLabel text={s.label} />
             </label>
             <textarea
               id={`manual-${s.key}`}
@@ -77,7 +78,7 @@ export default function ManualTab({ onGenerate, isGenerating, resultMsg }) {
         ))}
         <div>
           <label className="label" htmlFor="manual-instructions">
-            💡 AI Instructions
+            <SymbolLabel text="💡 AI Instructions" />
           </label>
           <textarea
             id="manual-instructions"

@@ -1,3 +1,4 @@
+import SymbolLabel from './SymbolLabel.jsx';
 import WarningList from './WarningList.jsx';
 
 export default function ResultPanel({ type, text, warnings }) {
@@ -7,8 +8,10 @@ export default function ResultPanel({ type, text, warnings }) {
     : { background: 'rgba(255,107,26,0.08)', border: '1px solid rgba(255,107,26,0.3)', color: '#FF8C42' };
   return (
     <div className="rounded-xl p-4 animate-fade-in" style={look} data-testid="result-panel">
-      <p className="font-semibold text-sm mb-1">{isError ? '✕ Error' : '✓ Success'}</p>
-      <p className="font-mono text-xs leading-relaxed whitespace-pre-wrap">{text}</p>
+      <p className="font-semibold text-sm mb-1">
+        <SymbolLabel text={isError ? '✕ Error' : '✓ Success'} />
+      </p>
+      <p className="font-mono text-xs leading-relaxed whitespace-pre-wrap [overflow-wrap:anywhere]">{text}</p>
       <WarningList warnings={warnings} />
     </div>
   );

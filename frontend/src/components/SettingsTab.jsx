@@ -2,6 +2,7 @@ import { useRef, useState } from 'react';
 import { AI_STUDIO_DOMAIN, AI_STUDIO_KEY_URL } from '../constants.js';
 import { baseField, focusBorder } from '../fieldStyle.js';
 import { reasonText, trimWhiteSpace } from '../text.js';
+import SymbolLabel from './SymbolLabel.jsx';
 
 const CARD = { background: '#080C18', border: '1.5px solid #2A3050' };
 const keyField = { ...baseField, fontFamily: 'JetBrains Mono, monospace', fontVariantLigatures: 'none', paddingRight: 44 };
@@ -83,7 +84,7 @@ export default function SettingsTab({ currentKey, onSave, showNotification }) {
 
         <div>
           <label className="label" htmlFor="api-key">
-            🔑 API Key
+            <SymbolLabel text="🔑 API Key" />
           </label>
           <div className="relative">
             <input
@@ -133,6 +134,14 @@ export default function SettingsTab({ currentKey, onSave, showNotification }) {
           )}
         </button>
 
+        {saving && (
+          // Saving may need the keyring unlocked or created: the system then asks
+          // for its password in a window of its own, outside the page.
+          <p className="text-xs -mt-5" style={{ color: '#8892B0' }} role="status" data-testid="keyring-hint">
+            Your system may ask for your keyring password in a separate window.
+          </p>
+        )}
+
         <div className="flex items-center gap-3">
           <div className="flex-1" style={{ height: 1, background: '#1A2040' }} />
           <span className="text-xs font-mono" style={{ color: '#8892B0' }}>
@@ -169,7 +178,9 @@ export default function SettingsTab({ currentKey, onSave, showNotification }) {
         </div>
 
         <div className="flex items-start gap-3 text-xs" style={{ color: '#3A4060' }}>
-          <span className="shrink-0 mt-0.5">🔒</span>
+          <span className="shrink-0 mt-0.5" aria-hidden="true">
+            🔒
+          </span>
           <p>
             Your API key is stored locally on your machine, in the desktop keyring (
             <code className="font-mono px-1 rounded" style={{ background: '#0A0F1E' }}>

@@ -1,6 +1,7 @@
 import * as api from '../api.js';
 import { baseField, focusBorder } from '../fieldStyle.js';
 import { baseName } from '../text.js';
+import SymbolLabel from './SymbolLabel.jsx';
 import ToggleSwitch from './ToggleSwitch.jsx';
 
 const DIVIDER = '1px solid #1A2040';
@@ -26,6 +27,7 @@ function photoStatus(withPhoto, photoPath) {
 
 export default function TemplatesTab({
   templates,
+  templatesAnswered = false,
   selectedTpl,
   setSelectedTpl,
   goalJob,
@@ -62,8 +64,8 @@ export default function TemplatesTab({
         </div>
         <div className="p-2 flex flex-col gap-1">
           {templates.length === 0 ? (
-            <p className="p-4 text-xs text-center" style={{ color: '#8892B0' }}>
-              Loading templates...
+            <p className="p-4 text-xs text-center" style={{ color: '#8892B0' }} role="status">
+              {templatesAnswered ? 'No templates found' : 'Loading templates...'}
             </p>
           ) : (
             templates.map((tpl) => {
@@ -77,7 +79,11 @@ export default function TemplatesTab({
                   style={isSelected ? SELECTED : UNSELECTED}
                   onClick={() => setSelectedTpl(tpl.file)}
                 >
-                  <span className="mr-2 text-xs" style={{ color: isSelected ? '#FF6B1A' : '#3A4060' }}>
+                  <span
+                    className="mr-2 text-xs"
+                    style={{ color: isSelected ? '#FF6B1A' : '#3A4060' }}
+                    aria-hidden="true"
+                  >
                     ▸
                   </span>
                   {tpl.label}
@@ -103,7 +109,9 @@ export default function TemplatesTab({
               />
             ) : (
               <div className="text-center py-12">
-                <div className="text-4xl mb-3 opacity-20">📄</div>
+                <div className="text-4xl mb-3 opacity-20" aria-hidden="true">
+                  📄
+                </div>
                 <p className="text-sm" style={{ color: '#8892B0' }}>
                   No preview available
                 </p>
@@ -123,7 +131,7 @@ export default function TemplatesTab({
         >
           <div>
             <label className="label" htmlFor="templates-goal-job">
-              🎯 Target Position
+              <SymbolLabel text="🎯 Target Position" />
             </label>
             <input
               id="templates-goal-job"

@@ -29,8 +29,8 @@ async function renderApp() {
 const panel = (id) => document.querySelector(`[data-panel="${id}"]`);
 const shownPanel = () => document.querySelector('main > [data-panel]:not(.hidden)').dataset.panel;
 const badge = (label) => screen.getByText(label).closest('[data-ready]').dataset.ready;
-const toast = () => screen.queryByRole('status');
-const tab = (label) => screen.getByRole('button', { name: label });
+const toast = () => document.querySelector('[data-notification]');
+const tab = (label) => screen.getByRole('tab', { name: label });
 
 // Two filled sections make the Manual tab's generate button usable.
 function fillManualForm() {
@@ -70,7 +70,7 @@ describe('AppRoot start-up', () => {
     app.GetStatus.mockRejectedValue('bridge down');
     await renderApp();
     expect(toast()).toHaveTextContent("no templates found in the 'templates/' folder — check your installation");
-    expect(screen.getByText('Loading templates...')).toBeInTheDocument();
+    expect(screen.getByText('No templates found')).toBeInTheDocument();
     expect(badge('AI Engine')).toBe('false');
     expect(badge('LaTeX')).toBe('false');
   });
@@ -78,10 +78,10 @@ describe('AppRoot start-up', () => {
   it('keeps every panel mounted and shows only the active one', async () => {
     await renderApp();
     for (const [label, id] of [
-      ['↗ Import', 'import'],
-      ['✎ Manual', 'manual'],
-      ['⚙ Settings', 'api'],
-      ['⬡ Templates', 'templates'],
+      ['Import', 'import'],
+      ['Manual', 'manual'],
+      ['Settings', 'api'],
+      ['Templates', 'templates'],
     ]) {
       await userEvent.click(tab(label));
       expect(shownPanel()).toBe(id);
@@ -102,13 +102,13 @@ describe('AppRoot generate handler', () => {
     {
       name: 'no pdflatex',
       status: { apiReady: true, latexReady: false, apiKeyMask: '' },
-      text: 'pdflatex not found — install MiKTeX from miktex.org',
+      text: 'pdflatex not found — install TeX Live: sudo apt install texlive-latex-recommended texlive-latex-extra texlive-fonts-recommended',
       panelAfter: 'manual',
     },
   ])('refuses with $name', async ({ status, text, panelAfter }) => {
     app.GetStatus.mockResolvedValue(status);
     await renderApp();
-    await userEvent.click(tab('✎ Manual'));
+    await userEvent.click(tab('Manual'));
     fillManualForm();
     await userEvent.click(manualGenerate());
     expect(app.GenerateCV).not.toHaveBeenCalled();
@@ -161,7 +161,7 @@ describe('AppRoot generate handler', () => {
     const pending = deferred();
     app.GenerateCV.mockReturnValue(pending.promise);
     await renderApp();
-    await userEvent.click(tab('✎ Manual'));
+    await userEvent.click(tab('Manual'));
     fillManualForm();
     await userEvent.click(manualGenerate());
 
@@ -188,7 +188,7 @@ describe('AppRoot generate handler', () => {
       warnings,
     });
     await renderApp();
-    await userEvent.click(tab('✎ Manual'));
+    await userEvent.click(tab('Manual'));
     fillManualForm();
     await userEvent.click(manualGenerate());
 
@@ -214,10 +214,10 @@ describe('AppRoot generate handler', () => {
     await user.click(screen.getByRole('switch'));
     await user.click(screen.getByRole('button', { name: 'Browse...' }));
     if (!withPhoto) await user.click(screen.getByRole('switch'));
-    await user.click(tab('↗ Import'));
+    await user.click(tab('Import'));
     await user.type(within(panel('import')).getByLabelText('🎯 Target Position'), ' Data Scientist ');
     expect(within(panel('templates')).getByLabelText('🎯 Target Position')).toHaveValue(' Data Scientist ');
-    await user.click(tab('✎ Manual'));
+    await user.click(tab('Manual'));
     fillManualForm();
     await user.type(within(panel('manual')).getByLabelText('💡 AI Instructions'), 'short');
     await user.click(manualGenerate());
@@ -234,16 +234,16 @@ describe('AppRoot generate handler', () => {
 
   it('a refused press after a success keeps the result and the Open CV button', async () => {
     await renderApp();
-    await userEvent.click(tab('✎ Manual'));
+    await userEvent.click(tab('Manual'));
     fillManualForm();
     await userEvent.click(manualGenerate());
     expect(screen.getByRole('button', { name: 'Open CV →' })).toBeInTheDocument();
 
     // A key save refreshes the status, which now reports pdflatex missing.
     app.GetStatus.mockResolvedValue({ apiReady: true, latexReady: false, apiKeyMask: '' });
-    await userEvent.click(tab('⚙ Settings'));
+    await userEvent.click(tab('Settings'));
     await userEvent.type(screen.getByLabelText('🔑 API Key'), 'AIzaSyA1234567890abcdefghij{Enter}');
-    await userEvent.click(tab('✎ Manual'));
+    await userEvent.click(tab('Manual'));
     await userEvent.click(manualGenerate());
 
     expect(app.GenerateCV).toHaveBeenCalledTimes(1);
@@ -254,7 +254,7 @@ describe('AppRoot generate handler', () => {
 
   it('Open CV → opens the folder and reports a failure', async () => {
     await renderApp();
-    await userEvent.click(tab('✎ Manual'));
+    await userEvent.click(tab('Manual'));
     fillManualForm();
     await userEvent.click(manualGenerate());
     await userEvent.click(screen.getByRole('button', { name: 'Close' }));
@@ -276,7 +276,7 @@ describe('AppRoot key save', () => {
     const refreshed = deferred();
     app.GetStatus.mockReturnValueOnce(refreshed.promise);
     await renderApp();
-    await userEvent.click(tab('⚙ Settings'));
+    await userEvent.click(tab('Settings'));
     await userEvent.type(screen.getByLabelText('🔑 API Key'), '  AIzaSyA1234567890abcdefghijklmnopqrs  ');
     await userEvent.click(screen.getByRole('button', { name: 'SAVE & ACTIVATE' }));
 
@@ -294,7 +294,7 @@ describe('AppRoot key save', () => {
   it('a refused key shows the error text and leaves status and field alone', async () => {
     app.SaveAPIKey.mockRejectedValue('clé API invalide — elle doit faire au moins 20 caractères');
     await renderApp();
-    await userEvent.click(tab('⚙ Settings'));
+    await userEvent.click(tab('Settings'));
     await userEvent.type(screen.getByLabelText('🔑 API Key'), 'AIzaShortKey1234567{Enter}');
     expect(toast()).toHaveTextContent('clé API invalide — elle doit faire au moins 20 caractères');
     expect(screen.getByLabelText('🔑 API Key')).toHaveValue('AIzaShortKey1234567');
@@ -312,7 +312,7 @@ describe('AppRoot notifications', () => {
   // Each press of Open CV → with a failing opener raises one error notification.
   async function appWithNotifier() {
     await renderApp();
-    fireEvent.click(tab('✎ Manual'));
+    fireEvent.click(tab('Manual'));
     fillManualForm();
     fireEvent.click(manualGenerate());
     await settle();
@@ -338,7 +338,7 @@ describe('AppRoot notifications', () => {
     await notify('first');
     await advance(3000);
     await notify('second');
-    expect(screen.getAllByRole('status')).toHaveLength(1);
+    expect(document.querySelectorAll('[data-notification]')).toHaveLength(1);
     await advance(2500);
     expect(toast()).toHaveTextContent('second');
     await advance(2999);
@@ -359,5 +359,69 @@ describe('AppRoot notifications', () => {
     expect(toast()).toHaveTextContent('second');
     await advance(1);
     expect(toast()).not.toBeInTheDocument();
+  });
+});
+
+describe('AppRoot notification box', () => {
+  it.each([
+    { kind: 'error', role: 'alert', live: 'assertive' },
+    { kind: 'success', role: 'status', live: 'polite' },
+  ])('an $kind is announced $live, lets clicks through but for its close button, and Escape closes it', async ({ kind, role, live }) => {
+    if (kind === 'error') app.OpenOutputFolder.mockRejectedValue('no folder');
+    await renderApp();
+    fireEvent.click(tab('Manual'));
+    fillManualForm();
+    fireEvent.click(manualGenerate());
+    await settle();
+    if (kind === 'error') {
+      fireEvent.click(screen.getByRole('button', { name: 'Open CV →' }));
+      await settle();
+    }
+    const box = toast();
+    expect(box).toHaveAttribute('role', role);
+    expect(box).toHaveAttribute('aria-live', live);
+    expect(box).toHaveClass('pointer-events-none');
+    expect(within(box).getByRole('button', { name: 'Close' })).toHaveClass('pointer-events-auto');
+    // A solid background: the text reads over whatever lies under the box.
+    expect(box.style.background).toMatch(/^rgb\(/);
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(toast()).not.toBeInTheDocument();
+  });
+});
+
+describe('AppRoot overlay and focus', () => {
+  it('makes everything but the overlay inert, holds the focus, and gives it back to the button that started', async () => {
+    const answer = deferred();
+    app.GenerateCV.mockReturnValue(answer.promise);
+    await renderApp();
+    await userEvent.click(tab('Manual'));
+    fillManualForm();
+    manualGenerate().focus();
+    await userEvent.keyboard('{Enter}');
+    const dialog = screen.getByRole('dialog');
+    expect(dialog).toHaveFocus();
+    for (const id of ['import', 'manual', 'templates', 'api']) expect(panel(id)).toHaveAttribute('inert');
+    expect(document.querySelector('header')).toHaveAttribute('inert');
+    expect(document.querySelector('footer')).toHaveAttribute('inert');
+    // The tab bar stays usable by pointer; Tab itself stays in the dialog.
+    expect(document.querySelector('nav')).not.toHaveAttribute('inert');
+    await userEvent.tab();
+    expect(dialog).toHaveFocus();
+    await act(async () => answer.resolve({ success: true, message: 'done', outputDir: '/out' }));
+    expect(screen.queryByRole('dialog')).not.toBeInTheDocument();
+    expect(panel('manual')).not.toHaveAttribute('inert');
+    expect(manualGenerate()).toHaveFocus();
+  });
+});
+
+describe('AppRoot template list', () => {
+  it.each([
+    { name: 'still loading', answer: () => new Promise(() => {}), text: 'Loading templates...' },
+    { name: 'answered empty', answer: () => Promise.resolve([]), text: 'No templates found' },
+    { name: 'answered nothing', answer: () => Promise.resolve(null), text: 'No templates found' },
+  ])('shows "$text" when $name', async ({ answer, text }) => {
+    app.GetTemplates.mockImplementation(answer);
+    await renderApp();
+    expect(within(panel('templates')).getByRole('status')).toHaveTextContent(text);
   });
 });

@@ -52,9 +52,11 @@ describe('GeneratingOverlay', () => {
 
   it('stops its timers when removed', () => {
     const { unmount } = render(<GeneratingOverlay />);
-    expect(vi.getTimerCount()).toBe(2);
+    // Its stage and dots timers, beside one of jsdom's own for the focus the
+    // dialog takes.
+    const running = vi.getTimerCount();
     unmount();
-    expect(vi.getTimerCount()).toBe(0);
+    expect(vi.getTimerCount()).toBe(running - 2);
   });
 
   it('starts afresh at stage 1 with no dots when shown again', () => {

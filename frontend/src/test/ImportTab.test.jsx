@@ -247,3 +247,17 @@ describe('ImportTab scanned documents', () => {
     expect(await screen.findByTestId('count-line')).toHaveTextContent(/^11 characters extracted successfully$/);
   });
 });
+
+describe('ImportTab file dialog', () => {
+  it('opens one dialog for a double click, and another once the first has answered', async () => {
+    let answer;
+    window.kestrova.App.SelectFile.mockImplementation(() => new Promise((resolve) => (answer = resolve)));
+    window.kestrova.App.ExtractFileText.mockResolvedValue('text');
+    render(<ImportTab onGenerate={() => {}} isGenerating={false} resultMsg={null} goalJob="" setGoalJob={() => {}} />);
+    await userEvent.dblClick(importButton());
+    expect(window.kestrova.App.SelectFile).toHaveBeenCalledTimes(1);
+    await act(async () => answer(''));
+    await userEvent.click(importButton());
+    expect(window.kestrova.App.SelectFile).toHaveBeenCalledTimes(2);
+  });
+});

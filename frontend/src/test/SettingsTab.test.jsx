@@ -78,9 +78,14 @@ describe('SettingsTab save', () => {
     expect(saveButton()).toBeDisabled();
     expect(saveButton()).toHaveTextContent('Verifying...');
     expect(keyField()).toBeEnabled();
+    // The keyring may ask for its password outside the page meanwhile.
+    expect(screen.getByRole('status')).toHaveTextContent(
+      'Your system may ask for your keyring password in a separate window.',
+    );
 
     await act(async () => pending.resolve());
     expect(saveButton()).toHaveTextContent('SAVE & ACTIVATE');
+    expect(screen.queryByRole('status')).not.toBeInTheDocument();
     fireEvent.change(keyField(), { target: { value: 'AIzaSyBnext-key-0000000000' } });
     await act(async () => fireEvent.keyDown(keyField(), { key: 'Enter' }));
     expect(onSave).toHaveBeenCalledTimes(2);

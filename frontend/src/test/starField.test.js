@@ -1,11 +1,19 @@
 import { describe, expect, it } from 'vitest';
 import {
   advanceShootingStars,
+  BANDS,
   drawFrame,
+  drawStep,
+  frameDelay,
   makeGlows,
   makeShootingStar,
   makeStar,
   makeStars,
+  paintBackdrop,
+  SHOOTING_FRAME_MS,
+  stepsFor,
+  trailBounds,
+  TWINKLE_FRAME_MS,
 } from '../starField.js';
 
 // A small seeded generator (mulberry32): the same seed gives the same sky.
@@ -47,6 +55,7 @@ function recordingContext() {
     stroke: () => calls.push(['stroke', ctx.globalAlpha, ctx.strokeStyle]),
     createRadialGradient: (...a) => gradient('radial', a),
     createLinearGradient: (...a) => gradient('linear', a),
+    drawImage: (image, ...a) => calls.push(['drawImage', image, ...a]),
   };
   return ctx;
 }
@@ -182,5 +191,102 @@ describe('shooting stars', () => {
     expect(ctx.calls.some((c) => c[0] === 'stroke')).toBe(false);
     drawFrame(recordingContext(), sky, 500, 500, () => 0.99);
     expect(sky.shootingStars).toHaveLength(0);
+  });
+});
+
+describe('drawing less often than 60 times a second', () => {
+  it('copies a painted backdrop instead of painting the gradients again', () => {
+    const sky = { stars: makeStars(400, 300, seeded(2), 3), glows: makeGlows(400, 300), shootingStars: [], frame: 1 };
+    const layer = recordingContext();
+    paintBackdrop(layer, sky, 400, 300);
+    expect(layer.calls.filter((c) => c[0] === 'arc')).toHaveLength(5);
+    sky.backdrop = { canvas: 'backdrop' };
+    const ctx = recordingContext();
+    drawFrame(ctx, sky, 400, 300, () => 0.99);
+    expect(ctx.calls[0]).toEqual(['drawImage', sky.backdrop, 0, 0, 400, 300]);
+    expect(ctx.calls.filter((c) => c[0] === 'fillRect' || c[0] === 'clearRect')).toEqual([]);
+    expect(ctx.calls.filter((c) => c[0] === 'arc')).toHaveLength(3 + sky.stars.filter((s) => s.radius > 1.2).length);
+  });
+
+  it('moves a shooting star as far in one frame of 4 steps as in 4 frames', () => {
+    const star = () => ({ x: 0, y: 0, length: 60, speed: 5, angle: 0, opacity: 1, life: 0, maxLife: 40 });
+    const once = emptySky({ frame: 1, shootingStars: [star()] });
+    drawFrame(recordingContext(), once, 500, 500, () => 0.99, 4);
+    const often = emptySky({ frame: 1, shootingStars: [star()] });
+    for (let i = 0; i < 4; i += 1) drawFrame(recordingContext(), often, 500, 500, () => 0.99);
+    expect(once.shootingStars).toEqual(often.shootingStars);
+    expect(once.frame).toBe(5);
+    expect(once.shootingStars[0].x).toBe(20);
+  });
+
+  it('gives a shooting star its chance on the frame it falls on, even inside a long step', () => {
+    const sky = emptySky({ frame: 178 });
+    drawFrame(recordingContext(), sky, 500, 500, script(0.1, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5), 6);
+    expect(sky.shootingStars).toHaveLength(1);
+    expect(sky.frame).toBe(184);
+  });
+
+  it.each([
+    { elapsed: 0, steps: 1 },
+    { elapsed: 16.7, steps: 1 },
+    { elapsed: 100, steps: 6 },
+    { elapsed: 60_000, steps: 60 },
+  ])('$elapsed ms later moves the sky $steps frames', ({ elapsed, steps }) => {
+    expect(stepsFor(elapsed)).toBe(steps);
+  });
+
+  it('draws 30 times a second while a shooting star flies, 10 times otherwise', () => {
+    expect(frameDelay(emptySky())).toBe(TWINKLE_FRAME_MS);
+    expect(frameDelay(emptySky({ shootingStars: [makeShootingStar(10, 10, () => 0.5)] }))).toBe(SHOOTING_FRAME_MS);
+    expect(SHOOTING_FRAME_MS).toBeCloseTo(33.3, 1);
+    expect(TWINKLE_FRAME_MS).toBe(100);
+  });
+});
+
+describe('repainting only what changed', () => {
+  const clipsOf = (ctx) => ctx.calls.filter((c) => c[0] === 'rect').map((c) => c.slice(1));
+  const clippingContext = () => {
+    const ctx = recordingContext();
+    Object.assign(ctx, {
+      save: () => {},
+      restore: () => {},
+      clip: () => {},
+      rect: (...a) => ctx.calls.push(['rect', ...a]),
+    });
+    return ctx;
+  };
+
+  it('repaints the bands of the sky in turn while no shooting star flies, with only the stars that reach in', () => {
+    const stars = [
+      { ...makeStar(800, 400, () => 0.5), x: 100, y: 10, radius: 1 },
+      { ...makeStar(800, 400, () => 0.5), x: 300, y: 52, radius: 1.6 },
+      { ...makeStar(800, 400, () => 0.5), x: 500, y: 200, radius: 1 },
+    ];
+    const sky = emptySky({ stars, backdrop: { canvas: 'backdrop' }, frame: 1 });
+    const areas = [];
+    for (let i = 0; i < BANDS + 1; i += 1) {
+      const ctx = clippingContext();
+      areas.push(drawStep(ctx, sky, 800, 400, () => 0.99));
+      if (i === 0) {
+        expect(clipsOf(ctx)).toEqual([[0, 0, 800, 50]]);
+        expect(ctx.calls.find((c) => c[0] === 'drawImage')).toEqual(['drawImage', sky.backdrop, 0, 0, 800, 50, 0, 0, 800, 50]);
+        // The first star and the halo of the second (4 px into the band).
+        expect(ctx.calls.filter((c) => c[0] === 'arc').map((c) => [c[1], c[2]])).toEqual([[100, 10], [300, 52], [300, 52]]);
+      }
+    }
+    expect(areas.map((a) => a.y)).toEqual([0, 50, 100, 150, 200, 250, 300, 350, 0]);
+    expect(sky.frame).toBe(1 + BANDS + 1);
+  });
+
+  it('repaints where a shooting star was and is, not a band, while one flies', () => {
+    const star = { x: 200, y: 100, length: 60, speed: 10, angle: 0, opacity: 1, life: 0, maxLife: 40 };
+    const sky = emptySky({ shootingStars: [star], backdrop: {}, frame: 1 });
+    const ctx = clippingContext();
+    const area = drawStep(ctx, sky, 800, 400, () => 0.99, 2);
+    // Before: x 140..200; after two steps: x 160..220; 2 px margins.
+    expect(area).toEqual({ x: 138, y: 98, w: 84, h: 4 });
+    expect(clipsOf(ctx)).toEqual([[138, 98, 84, 4]]);
+    expect(ctx.calls.filter((c) => c[0] === 'stroke')).toHaveLength(1);
+    expect(trailBounds(sky.shootingStars[0])).toEqual({ x: 158, y: 98, w: 64, h: 4 });
   });
 });
