@@ -20,7 +20,7 @@ GenerateResult App::GenerateCV(const GenerateRequest& request)
         latex::GenerationOptions options;
         options.engine = [this]() {
             auto current = engine();
-            return latex::GenerationEngine { std::move(current.apiKey), std::move(current.gemini) };
+            return latex::GenerationEngine { std::move(current.apiKey), std::move(current.client) };
         };
         return latex::generateCV(request, options);
     } catch (const std::exception& fault) {

@@ -81,7 +81,7 @@ int runGenerateCommand(int argc, const char* const* argv)
     latex::GenerationOptions options;
     options.engine = [&app]() {
         auto current = app.engine();
-        return latex::GenerationEngine { std::move(current.apiKey), std::move(current.gemini) };
+        return latex::GenerationEngine { std::move(current.apiKey), std::move(current.client) };
     };
     options.progress = [](std::string_view stage) { std::cerr << stage << std::endl; };
     const auto result = latex::generateCV(request, options);

@@ -1,5 +1,6 @@
 #include "latex/pipeline.hpp"
 
+#include "ai/ai_client.hpp"
 #include "ai/gemini_client.hpp"
 #include "core/file_io.hpp"
 #include "core/text.hpp"
@@ -40,6 +41,15 @@ Status createFolders(const std::string& path)
     if (!S_ISDIR(status.st_mode))
         return fail("mkdir " + path + ": " + systemErrorText(ENOTDIR));
     return {};
+}
+
+// Asks the model and cuts the LaTeX document out of its reply.
+Result<std::string> askForLatex(const ai::AiClient& client, std::string_view prompt)
+{
+    auto reply = client.Complete(prompt);
+    if (!reply)
+        return fail(reply.error());
+    return ai::extractLatexBlock(reply->text);
 }
 
 std::tm localNow()
@@ -123,7 +133,7 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
     const auto engine = [&options]() { return options.engine ? options.engine() : GenerationEngine {}; };
 
     const auto first = engine();
-    if (!first.gemini || first.apiKey.empty())
+    if (!first.client)
         return failure("❌ API key missing — configure it in the Settings tab");
     if (const auto pdflatex = FindPdfLatex(options.discovery); !pdflatex)
         return failure("❌ " + pdflatex.error().text);
@@ -151,10 +161,10 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
     const auto photoPath = photoWanted ? request.PhotoPath : std::string();
 
     report("Asking the AI engine…");
-    const auto client = engine().gemini;
+    const auto client = engine().client;
     if (!client)
         return failure("❌ AI Engine error: API key missing — configure it in the Settings tab");
-    auto generated = client->GenerateLatex(generationPrompt(request, *templateText, photoWanted));
+    auto generated = askForLatex(*client, generationPrompt(request, *templateText, photoWanted));
     if (!generated)
         return failure("❌ AI Engine error: " + generated.error().text);
     std::string source = std::move(*generated);
@@ -183,10 +193,10 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
         // The repair works on the document as the model wrote it, not on the
         // prepared file, which carries the photo call and the replaced characters.
         report("Repairing…");
-        const auto repairer = engine().gemini;
+        const auto repairer = engine().client;
         if (!repairer)
             break;
-        auto repaired = repairer->GenerateLatex(repairPrompt(failureText, source));
+        auto repaired = askForLatex(*repairer, repairPrompt(failureText, source));
         if (!repaired)
             break;
         if (!writeWholeFile(texPath, *repaired, 0644))

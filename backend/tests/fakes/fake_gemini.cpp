@@ -47,6 +47,10 @@ Result<FakeReply> replyFromJson(const Json& json, const std::filesystem::path& f
         reply.contentType = json.value("contentType", reply.contentType);
         reply.delayMs = json.value("delayMs", 0);
         reply.bodyDelayMs = json.value("bodyDelayMs", 0);
+        if (json.contains("headers")) {
+            for (const auto& [name, value] : json.at("headers").items())
+                reply.headers.emplace_back(name, value.get<std::string>());
+        }
     } catch (const Json::exception& exception) {
         return fail(exception.what());
     }

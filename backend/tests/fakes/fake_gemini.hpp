@@ -31,13 +31,15 @@ struct FakeReply {
     int delayMs = 0;
     // Send the status line and headers, then wait before sending the body.
     int bodyDelayMs = 0;
+    // Extra response headers (e.g. Retry-After).
+    std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 // A 200 whose one candidate carries `text` as its one part.
 FakeReply candidateReply(std::string_view text);
 
 // Replies from a JSON file (a list of {status, body, contentType, delayMs,
-// bodyDelayMs, latexFile}) or from a folder, one reply per file in file-name
+// bodyDelayMs, headers, latexFile}) or from a folder, one reply per file in file-name
 // order: a .json file holds one such object, any other file is taken as
 // `latexFile`. A `body` that is not a string is sent as its JSON text;
 // `latexFile` (relative to the file's folder) stands for candidateReply of
