@@ -12,3 +12,7 @@ export const saveAPIKey = (key) => app().SaveAPIKey(key);
 export const openOutputFolder = () => app().OpenOutputFolder();
 export const selectFile = (kind) => app().SelectFile(kind);
 export const extractFileText = (path) => app().ExtractFileText(path);
+export const getProviderSettings = () => app().GetProviderSettings();
+export const saveProviderSettings = (settings) => app().SaveProviderSettings(settings);
+export const listModels = (settings) => app().ListModels(settings);
+export const testConnection = (settings) => app().TestConnection(settings);

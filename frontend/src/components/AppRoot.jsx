@@ -216,7 +216,12 @@ export default function AppRoot() {
           />
         </div>
         <div className={panelClass('api')} data-panel="api">
-          <SettingsTab currentKey={status.apiKeyMask} onSave={onSave} showNotification={showNotification} />
+          <SettingsTab
+            currentKey={status.apiKeyMask}
+            onSave={onSave}
+            showNotification={showNotification}
+            onProviderSaved={refreshStatus}
+          />
         </div>
         {isGenerating && <GeneratingOverlay />}
       </main>

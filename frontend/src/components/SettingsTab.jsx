@@ -2,6 +2,7 @@ import { useRef, useState } from 'react';
 import { AI_STUDIO_DOMAIN, AI_STUDIO_KEY_URL } from '../constants.js';
 import { baseField, focusBorder } from '../fieldStyle.js';
 import { reasonText, trimWhiteSpace } from '../text.js';
+import ProviderSettings from './ProviderSettings.jsx';
 
 const CARD = { background: '#080C18', border: '1.5px solid #2A3050' };
 const keyField = { ...baseField, fontFamily: 'JetBrains Mono, monospace', fontVariantLigatures: 'none', paddingRight: 44 };
@@ -17,7 +18,8 @@ function Step({ number, children }) {
   );
 }
 
-export default function SettingsTab({ currentKey, onSave, showNotification }) {
+export default function SettingsTab({ currentKey, onSave, showNotification, onProviderSaved }) {
+  const [provider, setProvider] = useState('gemini');
   const [typedKey, setTypedKey] = useState('');
   const [saving, setSaving] = useState(false);
   const [keyShown, setKeyShown] = useState(false);
@@ -59,6 +61,10 @@ export default function SettingsTab({ currentKey, onSave, showNotification }) {
           </p>
         </div>
 
+        <ProviderSettings showNotification={showNotification} onSaved={onProviderSaved} onProviderChange={setProvider} />
+
+        {provider === 'gemini' && (
+          <>
         {currentKey !== '' && currentKey != null && (
           <div className="flex items-center gap-3 p-4 rounded-xl" style={CARD} data-testid="active-key-card">
             <span className="w-2 h-2 rounded-full shrink-0 animate-pulse-slow" style={{ background: '#10B981' }} />
@@ -167,6 +173,8 @@ export default function SettingsTab({ currentKey, onSave, showNotification }) {
             Open Google AI Studio →
           </a>
         </div>
+          </>
+        )}
 
         <div className="flex items-start gap-3 text-xs" style={{ color: '#3A4060' }}>
           <span className="shrink-0 mt-0.5">🔒</span>
