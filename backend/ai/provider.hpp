@@ -31,6 +31,9 @@ struct ProviderConfig {
     std::string baseUrl;
     std::string model;
     std::chrono::seconds timeout = defaultOpenAiTimeout;
+    // The privacy switch, saved with these settings: when set, the person's
+    // contact details are replaced by placeholders before any request.
+    bool keepContactDetailsLocal = false;
 };
 
 // True when a request can be tried: Gemini with a key; an OpenAI-compatible

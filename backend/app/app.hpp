@@ -19,6 +19,9 @@ class AiClient;
 namespace latex {
 struct DiscoveryOptions;
 }
+namespace privacy {
+class Redaction;
+}
 namespace platform {
 class FolderOpener;
 class SecretStore;
@@ -69,6 +72,7 @@ public:
     Status SaveProviderSettings(const ProviderSettings& settings);
     Result<std::vector<std::string>> ListModels(const ProviderSettings& settings);
     Result<std::string> TestConnection(const ProviderSettings& settings);
+    Result<std::string> PreviewRedaction(const GenerateRequest& request);
 
     // Field access under the lock. setEngine replaces the chosen provider's
     // key and the client; setProvider the settings, both keys and the client.
@@ -90,6 +94,8 @@ public:
 private:
     void activateStartupKey();
     Result<std::string> findPdfLatex() const;
+    // The placeholders for the person's details in this request.
+    std::shared_ptr<const privacy::Redaction> redactionFor(const GenerateRequest& request) const;
 
     Services m_services;
     // Serialises the writers of the key (start-up activation, SaveAPIKey), so

@@ -22,6 +22,7 @@ void bindOperations(bridge::Dispatcher& dispatcher, App& app)
     dispatcher.bind("GetProviderSettings", [&app]() { return app.GetProviderSettings(); });
     dispatcher.bind("SaveProviderSettings", [&app](const ProviderSettings& settings) { return app.SaveProviderSettings(settings); });
     dispatcher.bind("ListModels", [&app](const ProviderSettings& settings) { return app.ListModels(settings); });
+    dispatcher.bind("PreviewRedaction", [&app](const GenerateRequest& request) { return app.PreviewRedaction(request); });
     dispatcher.bind("TestConnection", [&app](const ProviderSettings& settings) { return app.TestConnection(settings); });
 }
 

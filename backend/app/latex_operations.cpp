@@ -2,6 +2,8 @@
 
 #include "latex/catalogue.hpp"
 #include "latex/pipeline.hpp"
+#include "privacy/redacting_client.hpp"
+#include "privacy/redaction.hpp"
 
 #include <exception>
 
@@ -18,11 +20,24 @@ GenerateResult App::GenerateCV(const GenerateRequest& request)
     // rejected call, so even an unexpected fault becomes a message.
     try {
         latex::GenerationOptions options;
-        options.engine = [this]() {
+        // With the privacy switch on, every request of this generation goes
+        // through one mapping of the person's details to placeholders.
+        const auto redaction = providerState().config.keepContactDetailsLocal ? redactionFor(request) : nullptr;
+        std::shared_ptr<const privacy::RedactingClient> latestClient;
+        options.engine = [this, &redaction, &latestClient]() {
             auto current = engine();
+            if (redaction && current.client) {
+                latestClient = std::make_shared<const privacy::RedactingClient>(std::move(current.client), redaction);
+                current.client = latestClient;
+            }
             return latex::GenerationEngine { std::move(current.apiKey), std::move(current.client) };
         };
-        return latex::generateCV(request, options);
+        GenerateResult result = latex::generateCV(request, options);
+        if (latestClient) {
+            for (const auto& warning : latestClient->warnings())
+                result.Message += "\n⚠ " + warning;
+        }
+        return result;
     } catch (const std::exception& fault) {
         return { .Success = false, .Message = std::string("❌ ") + fault.what(), .OutputDir = {} };
     }

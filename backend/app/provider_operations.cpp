@@ -24,6 +24,7 @@ Result<ai::ProviderConfig> configFrom(const ProviderSettings& sent)
     config.baseUrl = std::string(trimWhiteSpace(sent.BaseURL));
     config.model = std::string(trimWhiteSpace(sent.Model));
     config.timeout = std::chrono::seconds(sent.TimeoutSeconds);
+    config.keepContactDetailsLocal = sent.KeepContactDetailsLocal;
     if (auto valid = settings::validateProviderSettings(config); !valid)
         return fail(valid.error());
     return config;
@@ -54,6 +55,7 @@ ProviderSettings App::GetProviderSettings()
     shown.BaseURL = state.config.baseUrl;
     shown.Model = state.config.model;
     shown.TimeoutSeconds = state.config.timeout.count();
+    shown.KeepContactDetailsLocal = state.config.keepContactDetailsLocal;
     shown.GeminiKeyMask = settings::maskAPIKey(state.geminiKey);
     shown.OpenAIKeyMask = settings::maskAPIKey(state.openAiKey);
     shown.OpenAIKeySaved = !state.openAiKey.empty();

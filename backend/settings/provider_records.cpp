@@ -34,6 +34,7 @@ void to_json(Json& json, const ProviderSettings& value)
         { "timeoutSeconds", value.TimeoutSeconds },
         { "apiKey", "" },
         { "clearApiKey", false },
+        { "keepContactDetailsLocal", value.KeepContactDetailsLocal },
         { "geminiKeyMask", value.GeminiKeyMask },
         { "openAiKeyMask", value.OpenAIKeyMask },
         { "openAiKeySaved", value.OpenAIKeySaved },
@@ -53,6 +54,7 @@ void from_json(const Json& json, ProviderSettings& value)
     read(json, "timeoutSeconds", value.TimeoutSeconds);
     read(json, "apiKey", value.APIKey);
     read(json, "clearApiKey", value.ClearAPIKey);
+    read(json, "keepContactDetailsLocal", value.KeepContactDetailsLocal);
 }
 
 } // namespace kestrova

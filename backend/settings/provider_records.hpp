@@ -24,6 +24,8 @@ struct ProviderSettings {
     long long TimeoutSeconds = 300;
     std::string APIKey;
     bool ClearAPIKey = false;
+    // Contact details replaced by placeholders before any request.
+    bool KeepContactDetailsLocal = false;
     std::string GeminiKeyMask;
     std::string OpenAIKeyMask;
     bool OpenAIKeySaved = false;

@@ -85,6 +85,9 @@ Result<ai::ProviderConfig> loadProviderSettings(const std::string& path)
         const auto seconds = openai.at("timeoutSeconds").get<long long>();
         config.timeout = std::chrono::seconds(std::clamp(seconds, shortestTimeout, longestTimeout));
     }
+    const Json privacy = json.value("privacy", Json::object());
+    if (privacy.is_object() && privacy.contains("keepContactDetailsLocal") && privacy.at("keepContactDetailsLocal").is_boolean())
+        config.keepContactDetailsLocal = privacy.at("keepContactDetailsLocal").get<bool>();
     return config;
 }
 
@@ -103,6 +106,7 @@ Status saveProviderSettings(const std::string& path, const ai::ProviderConfig& c
         { "model", config.model },
         { "timeoutSeconds", config.timeout.count() },
     };
+    json["privacy"] = Json { { "keepContactDetailsLocal", config.keepContactDetailsLocal } };
     if (auto written = writeWholeFile(path, json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n", 0600); !written)
         return fail(Error::wrap("cannot write the settings file " + path, written.error()));
     return {};

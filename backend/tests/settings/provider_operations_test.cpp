@@ -3,6 +3,7 @@
 #include "app/bind_operations.hpp"
 #include "app_test_support.hpp"
 #include "bridge/dispatcher.hpp"
+#include "extract/extract.hpp"
 #include "fakes/fake_openai.hpp"
 #include "settings/api_key.hpp"
 #include "settings/provider_settings.hpp"
@@ -252,6 +253,57 @@ TEST_F(ProviderOperationsTest, GeneratesACvThroughTheOpenAiCompatibleServer)
     for (const auto& entry : std::filesystem::directory_iterator(root / "data/Kestrova/output"))
         pdf = pdf || entry.path().extension() == ".pdf";
     EXPECT_TRUE(pdf);
+}
+
+// With the privacy switch on, the details never reach the server and the PDF
+// still holds them all.
+TEST_F(ProviderOperationsTest, PrivacySwitchKeepsTheDetailsOnThisComputer)
+{
+    const std::string userData = "Jane Doe\njane.doe@example.com\n+44 20 7946 0958\nAnalyst";
+    writeFile(root / "work/templates/corvel.tex", "\\documentclass{article}\\begin{document}x\\end{document}");
+    fake.setReplies({ fakes::chatReply("\\documentclass{article}\n\\begin{document}\n[[NAME]]\n\n[[EMAIL\\_1]]\n\n[[PHONE_1]]\n\\end{document}\n") });
+    auto app = startApp();
+    ProviderSettings form = openAiForm();
+    form.KeepContactDetailsLocal = true;
+    ASSERT_TRUE(app->SaveProviderSettings(form));
+    EXPECT_TRUE(app->GetProviderSettings().KeepContactDetailsLocal);
+
+    GenerateRequest request;
+    request.UserData = userData;
+    request.GoalJob = "Analyst at Jane Doe Consulting";
+    request.TemplateName = "corvel.tex";
+    const auto preview = app->PreviewRedaction(request);
+    ASSERT_TRUE(preview) << preview.error().text;
+    EXPECT_NE(preview->find("USER DATA:\n[[NAME]]\n[[EMAIL_1]]\n[[PHONE_1]]\nAnalyst"), std::string::npos) << *preview;
+    EXPECT_NE(preview->find("TARGET POSITION: Analyst at [[NAME]] Consulting"), std::string::npos) << *preview;
+
+    const GenerateResult result = app->GenerateCV(request);
+    ASSERT_TRUE(result.Success) << result.Message;
+    EXPECT_EQ(result.Message, "✨ CV generated successfully!");
+    const auto requests = fake.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    for (const std::string detail : { "Jane", "Doe", "jane.doe", "example.com", "7946" })
+        EXPECT_EQ(requests[0].body.find(detail), std::string::npos) << detail;
+
+    std::string pdfPath;
+    for (const auto& entry : std::filesystem::directory_iterator(root / "data/Kestrova/output")) {
+        if (entry.path().extension() == ".pdf")
+            pdfPath = entry.path().string();
+    }
+    ASSERT_FALSE(pdfPath.empty());
+    const auto text = extract::ExtractText(pdfPath);
+    ASSERT_TRUE(text) << text.error().text;
+    for (const std::string detail : { "Jane Doe", "jane.doe@example.com", "+44 20 7946 0958" })
+        EXPECT_NE(text->find(detail), std::string::npos) << detail << " in " << *text;
+
+    // A reply that drops a detail says so in the result.
+    fake.setReplies({ fakes::chatReply("\\documentclass{article}\n\\begin{document}\n[[NAME]]\n\\end{document}\n") });
+    const GenerateResult dropped = app->GenerateCV(request);
+    ASSERT_TRUE(dropped.Success) << dropped.Message;
+    EXPECT_EQ(dropped.Message,
+        "✨ CV generated successfully!\n"
+        "⚠ The model left out the e-mail address [[EMAIL_1]] (jane.doe@example.com): check the CV\n"
+        "⚠ The model left out the phone number [[PHONE_1]] (+44 20 7946 0958): check the CV");
 }
 
 } // namespace

@@ -45,6 +45,7 @@ TEST(ProviderSettingsFile, SavedSettingsReloadWholeAndPrivate)
         .baseUrl = "http://127.0.0.1:11434/v1",
         .model = "qwen2.5:7b",
         .timeout = 420s,
+        .keepContactDetailsLocal = true,
     };
     ASSERT_TRUE(settings::saveProviderSettings(path, saved));
     struct stat info {};
@@ -58,6 +59,7 @@ TEST(ProviderSettingsFile, SavedSettingsReloadWholeAndPrivate)
     EXPECT_EQ(loaded->baseUrl, saved.baseUrl);
     EXPECT_EQ(loaded->model, saved.model);
     EXPECT_EQ(loaded->timeout, saved.timeout);
+    EXPECT_TRUE(loaded->keepContactDetailsLocal);
 
     // Saving again replaces the file; nothing is left beside it.
     saved.provider = ai::Provider::Gemini;
