@@ -16,3 +16,4 @@ export const getProviderSettings = () => app().GetProviderSettings();
 export const saveProviderSettings = (settings) => app().SaveProviderSettings(settings);
 export const listModels = (settings) => app().ListModels(settings);
 export const testConnection = (settings) => app().TestConnection(settings);
+export const previewRedaction = (request) => app().PreviewRedaction(request);

@@ -114,6 +114,17 @@ export default function AppRoot() {
     }
   };
 
+  // The first request of a generation as it would leave this computer.
+  const onPreview = (userData, instruction = '') =>
+    api.previewRedaction({
+      userData,
+      instruction,
+      goalJob,
+      templateName: selectedTpl || '',
+      withPhoto,
+      photoPath: withPhoto ? photoPath : '',
+    });
+
   const onSave = async (key) => {
     await api.saveAPIKey(key);
     refreshStatus();
@@ -193,6 +204,7 @@ export default function AppRoot() {
         <div className={panelClass('import')} data-panel="import">
           <ImportTab
             onGenerate={onGenerate}
+            onPreview={onPreview}
             isGenerating={isGenerating}
             resultMsg={resultMsg}
             goalJob={goalJob}
@@ -200,7 +212,7 @@ export default function AppRoot() {
           />
         </div>
         <div className={panelClass('manual')} data-panel="manual">
-          <ManualTab onGenerate={onGenerate} isGenerating={isGenerating} resultMsg={resultMsg} />
+          <ManualTab onGenerate={onGenerate} onPreview={onPreview} isGenerating={isGenerating} resultMsg={resultMsg} />
         </div>
         <div className={panelClass('templates')} data-panel="templates">
           <TemplatesTab

@@ -4,6 +4,7 @@ import { baseField, focusBorder } from '../fieldStyle.js';
 import { baseName, reasonText } from '../text.js';
 import ResultPanel from './ResultPanel.jsx';
 import GenerateButton from './GenerateButton.jsx';
+import SentTextPreview from './SentTextPreview.jsx';
 
 const textArea = { ...baseField, resize: 'none' };
 const input = textArea;
@@ -11,7 +12,7 @@ const input = textArea;
 const IDLE_BORDER = '#2A3050';
 const HOVER_BORDER = 'rgba(255,107,26,0.35)';
 
-export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob, setGoalJob }) {
+export default function ImportTab({ onGenerate, onPreview, isGenerating, resultMsg, goalJob, setGoalJob }) {
   const [fileName, setFileName] = useState('');
   const [extracting, setExtracting] = useState(false);
   const [extractedText, setExtractedText] = useState('');
@@ -174,6 +175,7 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
         label="⚡ GENERATE WITH AI"
         onClick={() => onGenerate(extractedText, instructions)}
       />
+      {onPreview && <SentTextPreview disabled={!canGenerate} onPreview={() => onPreview(extractedText, instructions)} />}
 
       {resultMsg && !isGenerating && <ResultPanel type={resultMsg.type} text={resultMsg.text} />}
     </div>

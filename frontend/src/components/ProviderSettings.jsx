@@ -3,6 +3,7 @@ import * as api from '../api.js';
 import { DEFAULT_GEMINI_MODEL, PROVIDERS } from '../constants.js';
 import { baseField, focusBorder } from '../fieldStyle.js';
 import { reasonText, trimWhiteSpace } from '../text.js';
+import ToggleSwitch from './ToggleSwitch.jsx';
 
 const CARD = { background: '#080C18', border: '1.5px solid #2A3050' };
 const monoField = { ...baseField, fontFamily: 'JetBrains Mono, monospace', fontVariantLigatures: 'none' };
@@ -13,6 +14,7 @@ const EMPTY_FORM = {
   baseUrl: '',
   model: '',
   timeoutSeconds: 300,
+  keepContactDetailsLocal: false,
 };
 
 function SmallButton({ children, ...props }) {
@@ -82,6 +84,7 @@ export default function ProviderSettings({ showNotification, onSaved, onProvider
           baseUrl: settings.baseUrl ?? '',
           model: settings.model ?? '',
           timeoutSeconds: settings.timeoutSeconds ?? 300,
+          keepContactDetailsLocal: settings.keepContactDetailsLocal === true,
         };
         setSaved(settings);
         setForm(next);
@@ -285,6 +288,21 @@ export default function ProviderSettings({ showNotification, onSaved, onProvider
           </div>
         </>
       )}
+
+      <div className="flex items-start gap-3 p-4 rounded-xl" style={CARD}>
+        <div className="flex-1">
+          <p className="text-sm text-white">Keep my contact details on this computer</p>
+          <p className="text-xs mt-1" style={{ color: '#8892B0' }}>
+            Your name, e-mail addresses, phone numbers, postal address and web links are replaced by placeholders before
+            anything is sent to the model, and put back into your CV here.
+          </p>
+        </div>
+        <ToggleSwitch
+          value={form.keepContactDetailsLocal}
+          onChange={(value) => change('keepContactDetailsLocal', value)}
+          label="Keep my contact details on this computer"
+        />
+      </div>
 
       <div className="flex gap-3">
         <SmallButton onClick={test} disabled={busy}>

@@ -97,6 +97,7 @@ describe('ProviderSettings', () => {
       baseUrl: 'http://127.0.0.1:1234/v1',
       model: '',
       timeoutSeconds: 300,
+      keepContactDetailsLocal: false,
       apiKey: 'sk-new',
     });
     await waitFor(() => expect(showNotification).toHaveBeenCalledWith('success', 'AI provider saved'));
@@ -115,6 +116,19 @@ describe('ProviderSettings', () => {
     await waitFor(() => expect(showNotification).toHaveBeenCalledWith('error', 'the base URL must begin with http:// or https://'));
     expect(onProviderSaved).not.toHaveBeenCalled();
     expect(base).toHaveValue('ftp://x');
+  });
+
+  it('the privacy switch is saved with the provider', async () => {
+    const user = userEvent.setup();
+    const { app } = await renderTab();
+    const toggle = await screen.findByRole('switch', { name: 'Keep my contact details on this computer' });
+    expect(toggle).toHaveAttribute('aria-checked', 'false');
+    await user.click(toggle);
+    expect(toggle).toHaveAttribute('aria-checked', 'true');
+    await user.click(screen.getByRole('button', { name: 'Save provider' }));
+    expect(app.SaveProviderSettings).toHaveBeenCalledWith(
+      expect.objectContaining({ provider: 'gemini', keepContactDetailsLocal: true }),
+    );
   });
 
   it('names the settings the environment fixes', async () => {

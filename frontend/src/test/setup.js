@@ -16,6 +16,7 @@ export const PROVIDER_SETTINGS = {
   baseUrl: '',
   model: '',
   timeoutSeconds: 300,
+  keepContactDetailsLocal: false,
   apiKey: '',
   clearApiKey: false,
   geminiKeyMask: '',
@@ -44,6 +45,7 @@ export function installFakeApp() {
       GetProviderSettings: vi.fn().mockResolvedValue({ ...PROVIDER_SETTINGS }),
       SaveProviderSettings: vi.fn().mockResolvedValue(null),
       ListModels: vi.fn().mockResolvedValue([]),
+      PreviewRedaction: vi.fn().mockResolvedValue('USER DATA:\n[[NAME]]'),
       TestConnection: vi.fn().mockResolvedValue('Connection works: 1 model available'),
     },
   };
