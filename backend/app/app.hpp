@@ -6,6 +6,8 @@
 #include "settings/provider_records.hpp"
 
 #include <condition_variable>
+#include <functional>
+#include <string_view>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,6 +64,8 @@ public:
     bool CheckLatex();
     Result<std::string> ExtractFileText(const std::string& path);
     GenerateResult GenerateCV(const GenerateRequest& request);
+    // GenerateCV telling each stage it reaches (the command line prints them).
+    GenerateResult generate(const GenerateRequest& request, std::function<void(std::string_view)> progress);
     std::string GetAPIKey();
     AppStatus GetStatus();
     Result<std::vector<Template>> GetTemplates();

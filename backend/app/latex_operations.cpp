@@ -16,10 +16,16 @@ Result<std::vector<Template>> App::GetTemplates()
 
 GenerateResult App::GenerateCV(const GenerateRequest& request)
 {
+    return generate(request, {});
+}
+
+GenerateResult App::generate(const GenerateRequest& request, std::function<void(std::string_view)> progress)
+{
     // The page learns of every failure through the result, never through a
     // rejected call, so even an unexpected fault becomes a message.
     try {
         latex::GenerationOptions options;
+        options.progress = std::move(progress);
         // With the privacy switch on, every request of this generation goes
         // through one mapping of the person's details to placeholders.
         const auto redaction = providerState().config.keepContactDetailsLocal ? redactionFor(request) : nullptr;
