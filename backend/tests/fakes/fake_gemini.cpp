@@ -196,7 +196,9 @@ Status FakeGemini::start(const std::string& host)
         if (observer)
             observer(recorded);
 
-        if (request.method != "POST" || request.path != geminiMethodPath) {
+        // Any model's generateContent method is answered, so the model setting can be seen in the path.
+        const bool method = request.path.starts_with("/v1beta/models/") && request.path.ends_with(":generateContent");
+        if (request.method != "POST" || !method) {
             response.status = 404;
             response.set_content("no such method", "text/plain");
             return;

@@ -60,7 +60,7 @@ struct RecordedRequest {
 };
 
 // A loopback HTTP stand-in for the AI service. Every request is recorded;
-// POSTs on the method path get the scripted replies in order, the last one
+// POSTs on a model's generateContent path get the scripted replies in order, the last one
 // repeating once the script runs out; anything else gets a 404.
 class FakeGemini {
 public:
