@@ -96,8 +96,9 @@ TEST_F(OpenAiClientTest, SendsOneUserMessageWithTheKeyAsBearerOnly)
         EXPECT_EQ(requests[0].body,
             R"({"model":"llama3.2","messages":[{"role":"user","content":"Write \"my\" CV — é"}],"stream":false})");
         for (const auto& [name, value] : requests[0].headers) {
-            if (!c.key.empty() && name != "Authorization")
+            if (!c.key.empty() && name != "Authorization") {
                 EXPECT_EQ(value.find(c.key), std::string::npos) << name;
+            }
         }
     }
 }
