@@ -4,10 +4,13 @@
 
 #include "ai/gemini_response.hpp"
 #include "ai/rate_limit_advice.hpp"
+#include "ai/http_exchange.hpp"
+#include "core/records.hpp"
 #include "core/text.hpp"
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -18,10 +21,8 @@ namespace kestrova::ai {
 namespace {
 
 constexpr std::string_view defaultServiceUrl = "https://generativelanguage.googleapis.com";
-constexpr std::string_view methodPath = "/v1beta/models/gemini-flash-latest:generateContent";
+constexpr std::string_view defaultModel = "gemini-flash-latest";
 constexpr int maxAttempts = 5;
-// A reply larger than this is refused: a real document is a few hundred KiB.
-constexpr std::size_t maxReplyBytes = 16u << 20;
 // Error bodies quoted in messages keep their beginning up to this length.
 constexpr std::size_t maxQuotedBodyBytes = 2000;
 
@@ -31,7 +32,21 @@ void initCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string methodAddress(const std::string& configured)
+// A model name is one path segment: letters, digits, ".", "-" and "_".
+bool isModelName(std::string_view model)
+{
+    if (model.empty())
+        return false;
+    for (const char c : model) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '.' || c == '-' || c == '_';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+std::string serviceHost(const std::string& configured)
 {
     std::string host = configured;
     if (host.empty()) {
@@ -40,7 +55,19 @@ std::string methodAddress(const std::string& configured)
     }
     while (!host.empty() && host.back() == '/')
         host.pop_back();
-    return host + std::string(methodPath);
+    return host;
+}
+
+std::string methodAddress(const std::string& configured, const std::string& model)
+{
+    std::string host = configured;
+    if (host.empty()) {
+        const auto setting = platform::environmentValue("KESTROVA_GEMINI_URL");
+        host = setting && !setting->empty() ? *setting : std::string(defaultServiceUrl);
+    }
+    while (!host.empty() && host.back() == '/')
+        host.pop_back();
+    return host + "/v1beta/models/" + model + ":generateContent";
 }
 
 // The address as error texts may quote it: without query or fragment.
@@ -108,7 +135,9 @@ GeminiClient::GeminiClient(std::string apiKey)
 
 GeminiClient::GeminiClient(std::string apiKey, Options options)
     : m_apiKey(std::move(apiKey))
-    , m_baseURL(methodAddress(options.serviceUrl))
+    , m_model(options.model.empty() ? std::string(defaultModel) : std::move(options.model))
+    , m_baseURL(methodAddress(options.serviceUrl, m_model))
+    , m_serviceHost(serviceHost(options.serviceUrl))
     , m_timeout(options.timeout)
     , m_pause(std::move(options.pause))
 {
@@ -129,6 +158,8 @@ Result<ModelReply> GeminiClient::Complete(std::string_view prompt) const
 {
     if (m_apiKey.empty())
         return fail("API key missing — configure it in the Settings tab");
+    if (!isModelName(m_model))
+        return fail("invalid model name \"" + m_model + "\" — use letters, digits, \".\", \"-\" and \"_\" only");
 
     auto body = encodeGeminiRequest(prompt);
     if (!body)
@@ -152,6 +183,50 @@ Result<ModelReply> GeminiClient::Complete(std::string_view prompt) const
     }
     return fail("rate limit exceeded after " + std::to_string(maxAttempts)
         + " attempts — please try again in a few minutes");
+}
+
+Result<std::vector<std::string>> GeminiClient::ListModels() const
+{
+    if (m_apiKey.empty())
+        return fail("API key missing — configure it in the Settings tab");
+    if (m_apiKey.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+        return fail("failed to create HTTP request: the API key holds a line break or a null byte");
+    const auto masked = [this](std::string text) { return fail(replaceAll(text, m_apiKey, "***")); };
+
+    HttpRequest request;
+    request.method = HttpRequest::Method::Get;
+    request.url = m_serviceHost + "/v1beta/models?pageSize=1000";
+    request.headers = { "x-goog-api-key: " + m_apiKey };
+    request.timeout = m_timeout;
+    auto response = performHttp(request);
+    if (!response)
+        return masked(response.error().text);
+    if (response->status != 200) {
+        auto decoded = decodeGeminiResponse(response->body);
+        if (!decoded || !decoded->error)
+            return masked("AI engine HTTP error " + std::to_string(response->status) + ": "
+                + shortenForMessage(response->body, maxQuotedBodyBytes));
+        const GeminiError& error = *decoded->error;
+        return masked("AI engine API error [" + std::to_string(error.code) + " " + shortenForMessage(error.status, maxQuotedBodyBytes)
+            + "]: " + shortenForMessage(error.message, maxQuotedBodyBytes));
+    }
+    try {
+        const Json json = Json::parse(response->body);
+        std::vector<std::string> names;
+        for (const Json& model : json.value("models", Json::array())) {
+            std::string name = model.value("name", std::string());
+            const Json methods = model.value("supportedGenerationMethods", Json::array());
+            const bool generates = std::find(methods.begin(), methods.end(), Json("generateContent")) != methods.end();
+            if (name.empty() || !generates)
+                continue;
+            if (name.starts_with("models/"))
+                name.erase(0, 7);
+            names.push_back(std::move(name));
+        }
+        return names;
+    } catch (const Json::exception& exception) {
+        return masked(std::string("failed to deserialize the models list: ") + exception.what());
+    }
 }
 
 Result<std::string> GeminiClient::doRequest(const std::string& url, const std::string& body) const

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrova::ai {
 
@@ -24,6 +25,9 @@ public:
         // Scheme, host and port of the service; empty means the setting
         // KESTROVA_GEMINI_URL, or Google's address when that is unset.
         std::string serviceUrl;
+        // The model whose generateContent method is called; empty means
+        // "gemini-flash-latest".
+        std::string model;
         // Bound on each whole exchange.
         std::chrono::milliseconds timeout = std::chrono::seconds(120);
         // Empty means std::this_thread::sleep_for.
@@ -41,11 +45,16 @@ public:
     // The same attempts, giving the reply whole with its finish reason.
     Result<ModelReply> Complete(std::string_view prompt) const override;
 
+    // The models the key may call generateContent on (GET /v1beta/models),
+    // without the "models/" prefix.
+    Result<std::vector<std::string>> ListModels() const;
+
     // One exchange with the service: the text of the first part of the first candidate.
     Result<std::string> doRequest(const std::string& url, const std::string& body) const;
 
     const std::string& apiKey() const { return m_apiKey; }
     const std::string& baseURL() const { return m_baseURL; }
+    const std::string& model() const { return m_model; }
 
 private:
     // One exchange: the first part's text and the first candidate's finish
@@ -53,7 +62,9 @@ private:
     Result<ModelReply> exchange(const std::string& url, const std::string& body, RateLimitAdvice* advice = nullptr) const;
 
     std::string m_apiKey;
+    std::string m_model;
     std::string m_baseURL;
+    std::string m_serviceHost;
     std::chrono::milliseconds m_timeout;
     Pause m_pause;
 };

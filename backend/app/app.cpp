@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 
+#include "ai/ai_client.hpp"
 #include "platform/shell_context.hpp"
 
 namespace kestrova {
@@ -25,14 +26,31 @@ void App::shutdown(std::shared_ptr<platform::ShellContext>)
 App::Engine App::engine() const
 {
     std::lock_guard lock(m_lock);
-    return { m_apiKey, m_gemini };
+    const bool openAi = m_provider.config.provider == ai::Provider::OpenAiCompatible;
+    return { openAi ? m_provider.openAiKey : m_provider.geminiKey, m_client };
 }
 
 void App::setEngine(Engine engine)
 {
     std::lock_guard lock(m_lock);
-    m_apiKey = std::move(engine.apiKey);
-    m_gemini = std::move(engine.gemini);
+    const bool openAi = m_provider.config.provider == ai::Provider::OpenAiCompatible;
+    (openAi ? m_provider.openAiKey : m_provider.geminiKey) = std::move(engine.apiKey);
+    m_client = std::move(engine.client);
+}
+
+App::ProviderState App::providerState() const
+{
+    std::lock_guard lock(m_lock);
+    return m_provider;
+}
+
+void App::setProvider(ProviderState state)
+{
+    const bool openAi = state.config.provider == ai::Provider::OpenAiCompatible;
+    auto client = ai::makeAiClient(state.config, openAi ? state.openAiKey : state.geminiKey);
+    std::lock_guard lock(m_lock);
+    m_provider = std::move(state);
+    m_client = std::move(client);
 }
 
 std::shared_ptr<platform::ShellContext> App::context() const

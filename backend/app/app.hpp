@@ -1,9 +1,13 @@
 #pragma once
 
+#include "ai/provider.hpp"
 #include "core/error.hpp"
 #include "core/records.hpp"
+#include "settings/provider_records.hpp"
 
 #include <condition_variable>
+#include <functional>
+#include <string_view>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,10 +16,13 @@
 namespace kestrova {
 
 namespace ai {
-class GeminiClient;
+class AiClient;
 }
 namespace latex {
 struct DiscoveryOptions;
+}
+namespace privacy {
+class Redaction;
 }
 namespace platform {
 class FolderOpener;
@@ -23,14 +30,15 @@ class SecretStore;
 class ShellContext;
 }
 
-// The backend object bound to the page. Its three fields are guarded by one
-// lock; the key and the client are always replaced together.
+// The backend object bound to the page. Its fields are guarded by one lock;
+// the provider settings, the keys and the client are always replaced together.
 class App {
 public:
-    // The active key together with the client built from it.
+    // The chosen provider's key together with the client built from it; no
+    // client while the provider is not configured.
     struct Engine {
         std::string apiKey;
-        std::shared_ptr<const ai::GeminiClient> gemini;
+        std::shared_ptr<const ai::AiClient> client;
     };
 
     // The platform services the operations use. Any left empty is the
@@ -39,6 +47,8 @@ public:
         std::shared_ptr<platform::SecretStore> secretStore;
         std::shared_ptr<platform::FolderOpener> folderOpener;
         std::shared_ptr<const latex::DiscoveryOptions> discovery;
+        // The key of the OpenAI-compatible provider (secretStore holds Gemini's).
+        std::shared_ptr<platform::SecretStore> openAiSecretStore;
     };
 
     App();
@@ -56,16 +66,32 @@ public:
     // Polled by the page while ExtractFileText runs: the scan's progress.
     ImportProgress GetImportProgress() const;
     GenerateResult GenerateCV(const GenerateRequest& request);
+    // GenerateCV telling each stage it reaches (the command line prints them).
+    GenerateResult generate(const GenerateRequest& request, std::function<void(std::string_view)> progress);
     std::string GetAPIKey();
     AppStatus GetStatus();
     Result<std::vector<Template>> GetTemplates();
     Status OpenOutputFolder();
     Status SaveAPIKey(const std::string& key);
     Result<std::string> SelectFile(const std::string& kind);
+    ProviderSettings GetProviderSettings();
+    Status SaveProviderSettings(const ProviderSettings& settings);
+    Result<std::vector<std::string>> ListModels(const ProviderSettings& settings);
+    Result<std::string> TestConnection(const ProviderSettings& settings);
+    Result<std::string> PreviewRedaction(const GenerateRequest& request);
 
-    // Field access under the lock.
+    // Field access under the lock. setEngine replaces the chosen provider's
+    // key and the client; setProvider the settings, both keys and the client.
     Engine engine() const;
     void setEngine(Engine engine);
+    struct ProviderState {
+        ai::ProviderConfig config;
+        std::vector<std::string> overridden;
+        std::string geminiKey;
+        std::string openAiKey;
+    };
+    ProviderState providerState() const;
+    void setProvider(ProviderState state);
     std::shared_ptr<platform::ShellContext> context() const;
 
     // Blocks until startup has finished its key activation.
@@ -74,6 +100,8 @@ public:
 private:
     void activateStartupKey();
     Result<std::string> findPdfLatex() const;
+    // The placeholders for the person's details in this request.
+    std::shared_ptr<const privacy::Redaction> redactionFor(const GenerateRequest& request) const;
 
     Services m_services;
     // Serialises the writers of the key (start-up activation, SaveAPIKey), so
@@ -84,8 +112,8 @@ private:
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     std::shared_ptr<platform::ShellContext> m_ctx;
-    std::shared_ptr<const ai::GeminiClient> m_gemini;
-    std::string m_apiKey;
+    ProviderState m_provider;
+    std::shared_ptr<const ai::AiClient> m_client;
     bool m_started = false;
 
     // The latest extraction's progress, under a lock of its own: it changes

@@ -15,6 +15,8 @@ App::App(Services services)
 {
     if (!m_services.secretStore)
         m_services.secretStore = platform::makeSecretServiceStore();
+    if (!m_services.openAiSecretStore)
+        m_services.openAiSecretStore = platform::makeSecretServiceStore("openai-api-key");
     if (!m_services.folderOpener)
         m_services.folderOpener = platform::systemFolderOpener();
 }

@@ -20,6 +20,11 @@ void bindOperations(bridge::Dispatcher& dispatcher, App& app)
     dispatcher.bind("OpenOutputFolder", [&app]() { return app.OpenOutputFolder(); });
     dispatcher.bind("SaveAPIKey", [&app](const std::string& key) { return app.SaveAPIKey(key); });
     dispatcher.bind("SelectFile", [&app](const std::string& kind) { return app.SelectFile(kind); });
+    dispatcher.bind("GetProviderSettings", [&app]() { return app.GetProviderSettings(); });
+    dispatcher.bind("SaveProviderSettings", [&app](const ProviderSettings& settings) { return app.SaveProviderSettings(settings); });
+    dispatcher.bind("ListModels", [&app](const ProviderSettings& settings) { return app.ListModels(settings); });
+    dispatcher.bind("PreviewRedaction", [&app](const GenerateRequest& request) { return app.PreviewRedaction(request); });
+    dispatcher.bind("TestConnection", [&app](const ProviderSettings& settings) { return app.TestConnection(settings); });
 }
 
 } // namespace kestrova

@@ -19,15 +19,16 @@ Status App::SaveAPIKey(const std::string& typed)
         return fail(Error::wrap("failed to save API key", saved.error()));
     // The key is not tried against the service; a wrong one shows at the
     // first generation.
-    auto client = std::make_shared<const ai::GeminiClient>(*key);
-    setEngine({ std::move(*key), std::move(client) });
+    auto state = providerState();
+    state.geminiKey = std::move(*key);
+    setProvider(std::move(state));
     return {};
 }
 
 std::string App::GetAPIKey()
 {
     waitForStartup();
-    return engine().apiKey;
+    return providerState().geminiKey;
 }
 
 AppStatus App::GetStatus()
@@ -37,7 +38,9 @@ AppStatus App::GetStatus()
     waitForStartup();
     const Engine active = engine();
     AppStatus status;
-    status.APIReady = active.gemini && !active.apiKey.empty();
+    // Ready when the chosen provider is configured: a key for Gemini, a base
+    // URL for an OpenAI-compatible server (a local one needs no key).
+    status.APIReady = active.client != nullptr;
     status.LatexReady = findPdfLatex().has_value();
     status.APIKeyMask = settings::maskAPIKey(active.apiKey);
     status.SandboxNote = latex::sandboxStatusNote();

@@ -1,21 +1,29 @@
 #include "app/app.hpp"
 
-#include "ai/gemini_client.hpp"
 #include "platform/secret_store.hpp"
 #include "settings/api_key.hpp"
+#include "settings/provider_settings.hpp"
+
+#include <iostream>
 
 namespace kestrova {
 
-// Loads the saved key at start-up and builds the client from it. Nothing is
-// sent over the network; a key found nowhere leaves the engine empty.
+// Loads the provider settings and the saved keys at start-up and builds the
+// client of the chosen provider. Nothing is sent over the network; with no
+// key or address the engine stays empty. A damaged settings file is reported
+// and the defaults serve until the settings are saved again.
 void App::activateStartupKey()
 {
     std::lock_guard writer(m_keyWriteLock);
-    std::string key = settings::loadAPIKeyFromEnv(*m_services.secretStore);
-    std::shared_ptr<const ai::GeminiClient> client;
-    if (!key.empty())
-        client = std::make_shared<const ai::GeminiClient>(key);
-    setEngine({ std::move(key), std::move(client) });
+    ProviderState state;
+    if (auto loaded = settings::loadProviderSettings(settings::settingsFilePath()))
+        state.config = std::move(*loaded);
+    else
+        std::cerr << "kestrova: " << loaded.error().text << "\n";
+    state.overridden = settings::applyEnvironment(state.config);
+    state.geminiKey = settings::loadAPIKeyFromEnv(*m_services.secretStore);
+    state.openAiKey = m_services.openAiSecretStore->load().value_or("");
+    setProvider(std::move(state));
 }
 
 } // namespace kestrova

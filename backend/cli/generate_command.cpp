@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "core/file_io.hpp"
 #include "core/records.hpp"
-#include "latex/pipeline.hpp"
+#include "ai/provider.hpp"
 
 #include <iostream>
 #include <optional>
@@ -20,6 +20,10 @@ struct GenerateArguments {
     std::string goal;
     std::string templateName;
     std::optional<std::string> photo;
+    std::optional<std::string> provider;
+    std::optional<std::string> model;
+    std::optional<std::string> baseUrl;
+    bool keepContactLocal = false;
 };
 
 std::optional<GenerateArguments> parseArguments(int argc, const char* const* argv)
@@ -29,6 +33,10 @@ std::optional<GenerateArguments> parseArguments(int argc, const char* const* arg
     bool haveTemplate = false;
     for (int index = 0; index < argc; ++index) {
         const std::string_view option = argv[index];
+        if (option == "--keep-contact-local") {
+            parsed.keepContactLocal = true;
+            continue;
+        }
         if (index + 1 >= argc)
             return std::nullopt;
         const std::string value = argv[++index];
@@ -44,6 +52,12 @@ std::optional<GenerateArguments> parseArguments(int argc, const char* const* arg
             haveTemplate = true;
         } else if (option == "--photo") {
             parsed.photo = value;
+        } else if (option == "--provider" && ai::providerFromId(value)) {
+            parsed.provider = value;
+        } else if (option == "--model") {
+            parsed.model = value;
+        } else if (option == "--base-url") {
+            parsed.baseUrl = value;
         } else {
             return std::nullopt;
         }
@@ -59,7 +73,8 @@ int runGenerateCommand(int argc, const char* const* argv)
 {
     const auto arguments = parseArguments(argc, argv);
     if (!arguments) {
-        std::cerr << "usage: kestrova-cli generate --data FILE [--instruction TEXT] [--goal TEXT] --template NAME [--photo FILE]\n";
+        std::cerr << "usage: kestrova-cli generate --data FILE [--instruction TEXT] [--goal TEXT] --template NAME [--photo FILE]\n"
+                     "                           [--provider gemini|openai] [--model NAME] [--base-url URL] [--keep-contact-local]\n";
         return 2;
     }
     const auto data = readWholeFile(arguments->dataFile);
@@ -78,13 +93,18 @@ int runGenerateCommand(int argc, const char* const* argv)
 
     App app;
     app.startup(nullptr);
-    latex::GenerationOptions options;
-    options.engine = [&app]() {
-        auto current = app.engine();
-        return latex::GenerationEngine { std::move(current.apiKey), std::move(current.gemini) };
-    };
-    options.progress = [](std::string_view stage) { std::cerr << stage << std::endl; };
-    const auto result = latex::generateCV(request, options);
+    // The options win over the settings file and the environment, for this run only.
+    auto state = app.providerState();
+    if (arguments->provider)
+        state.config.provider = *ai::providerFromId(*arguments->provider);
+    if (arguments->model)
+        (state.config.provider == ai::Provider::Gemini ? state.config.geminiModel : state.config.model) = *arguments->model;
+    if (arguments->baseUrl)
+        state.config.baseUrl = *arguments->baseUrl;
+    if (arguments->keepContactLocal)
+        state.config.keepContactDetailsLocal = true;
+    app.setProvider(std::move(state));
+    const auto result = app.generate(request, [](std::string_view stage) { std::cerr << stage << std::endl; });
     std::cout << dumpJson(Json(result)) << '\n';
     return result.Success ? 0 : 1;
 }

@@ -26,7 +26,10 @@ constexpr std::string_view kUsage = R"(Usage:
   kestrova-cli list
       Lists the operations that can be called.
   kestrova-cli generate --data FILE [--instruction TEXT] [--goal TEXT] --template NAME [--photo FILE]
-      Generates one CV and prints the result as JSON.
+                       [--provider gemini|openai] [--model NAME] [--base-url URL] [--keep-contact-local]
+      Generates one CV and prints the result as JSON. The provider options
+      win over the saved settings for this run; --keep-contact-local sends
+      placeholders instead of the name, e-mail, phone, address and links.
   kestrova-cli --help | --version
 
 Exit status: 0 on success, 1 when the operation failed (its message is on

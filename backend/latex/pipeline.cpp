@@ -1,5 +1,6 @@
 #include "latex/pipeline.hpp"
 
+#include "ai/ai_client.hpp"
 #include "ai/gemini_client.hpp"
 #include "core/file_io.hpp"
 #include "core/text.hpp"
@@ -55,11 +56,10 @@ Status createFolders(const std::string& path)
 // One request to the model and the document chosen in its reply.
 Result<DocumentChoice> askModel(const std::function<GenerationEngine()>& engine, const std::string& prompt)
 {
-    const auto client = engine().gemini;
+    const auto client = engine().client;
     if (!client)
         return fail("API key missing — configure it in the Settings tab");
-    const ai::AiClient& model = *client;
-    auto reply = model.Complete(prompt);
+    auto reply = client->Complete(prompt);
     if (!reply)
         return fail(reply.error());
     return chooseDocument(reply->text, reply->finishReason);
@@ -101,7 +101,7 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
     const auto engine = [&options]() { return options.engine ? options.engine() : GenerationEngine {}; };
 
     const auto first = engine();
-    if (!first.gemini || first.apiKey.empty())
+    if (!first.client)
         return failure("❌ API key missing — configure it in the Settings tab");
     const auto pdflatex = FindPdfLatex(options.discovery);
     if (!pdflatex)

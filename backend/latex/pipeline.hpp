@@ -13,15 +13,16 @@
 #include <vector>
 
 namespace kestrova::ai {
-class GeminiClient;
+class AiClient;
 }
 
 namespace kestrova::latex {
 
-// The active API key together with the client built from it.
+// The active API key together with the client of the chosen provider built
+// from it; no client when the provider is not configured.
 struct GenerationEngine {
     std::string apiKey;
-    std::shared_ptr<const ai::GeminiClient> gemini;
+    std::shared_ptr<const ai::AiClient> client;
 };
 
 struct GenerationOptions {

@@ -13,3 +13,8 @@ export const openOutputFolder = () => app().OpenOutputFolder();
 export const selectFile = (kind) => app().SelectFile(kind);
 export const extractFileText = (path) => app().ExtractFileText(path);
 export const getImportProgress = () => app().GetImportProgress();
+export const getProviderSettings = () => app().GetProviderSettings();
+export const saveProviderSettings = (settings) => app().SaveProviderSettings(settings);
+export const listModels = (settings) => app().ListModels(settings);
+export const testConnection = (settings) => app().TestConnection(settings);
+export const previewRedaction = (request) => app().PreviewRedaction(request);

@@ -103,3 +103,11 @@ export const DOTS_MS = 500;
 export const TEXLIVE_INSTALL = 'sudo apt install texlive-latex-recommended texlive-latex-extra texlive-fonts-recommended';
 export const AI_STUDIO_DOMAIN = 'aistudio.google.com';
 export const AI_STUDIO_KEY_URL = 'https://aistudio.google.com/app/apikey';
+
+// The AI providers the Settings tab offers, in the backend's names.
+export const PROVIDERS = [
+  { id: 'gemini', label: 'Google Gemini' },
+  { id: 'openai', label: 'OpenAI-compatible' },
+];
+
+export const DEFAULT_GEMINI_MODEL = 'gemini-flash-latest';

@@ -1,7 +1,8 @@
-// The fake-gemini program as end-to-end runs use it: started as a process,
-// reached over loopback by the real client.
+// The fake-gemini and fake-openai programs as end-to-end runs use them:
+// started as a process, reached over loopback by the real client.
 
 #include "ai/gemini_client.hpp"
+#include "ai/openai/openai_client.hpp"
 #include "core/file_io.hpp"
 #include "core/records.hpp"
 
@@ -36,10 +37,10 @@ struct TempFolder {
     ~TempFolder() { std::filesystem::remove_all(path); }
 };
 
-// Runs build/fake-gemini and reads the port from its first line.
+// Runs build/fake-gemini (or another fake) and reads the port from its first line.
 class FakeProgram {
 public:
-    explicit FakeProgram(const std::vector<std::string>& arguments)
+    explicit FakeProgram(const std::vector<std::string>& arguments, const std::string& name = "fake-gemini")
     {
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0)
@@ -48,7 +49,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        const std::string program = std::string(KESTROVA_BINARY_DIR) + "/fake-gemini";
+        const std::string program = std::string(KESTROVA_BINARY_DIR) + "/" + name;
         std::vector<char*> argv { const_cast<char*>(program.c_str()) };
         for (const auto& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -175,4 +176,46 @@ TEST(FakeGeminiProgram, RefusesAMissingRepliesFile)
     FakeProgram program({ "--replies", "/nonexistent/replies.json" });
     EXPECT_EQ(program.firstLine, "");
     EXPECT_EQ(program.exitStatus(), 2);
+}
+
+TEST(FakeOpenAiProgram, ServesTheSameRepliesAsChatCompletionsAndListsModels)
+{
+    TempFolder folder;
+    ASSERT_TRUE(writeWholeFile((folder.path / "filled.tex").string(), document));
+    ASSERT_TRUE(writeWholeFile((folder.path / "replies.json").string(),
+        R"([{"status":429,"headers":{"Retry-After":"2"},"body":{"error":{"message":"busy"}}}, {"latexFile":"filled.tex"}])"));
+    const auto log = folder.path / "requests.jsonl";
+    const std::string serverKey = "sk-program-test";
+
+    FakeProgram program({ "--replies", (folder.path / "replies.json").string(), "--log", log.string(), "--models", "llama3.2,qwen2.5",
+                            "--key", serverKey },
+        "fake-openai");
+    ASSERT_FALSE(program.firstLine.empty());
+    const std::string base = "http://127.0.0.1:" + program.firstLine + "/v1";
+
+    std::vector<std::chrono::seconds> pauses;
+    const ai::OpenAiClient client(serverKey, { .baseUrl = base, .model = "llama3.2", .pause = [&](auto pause) { pauses.push_back(pause); } });
+    const auto models = client.ListModels();
+    ASSERT_TRUE(models) << models.error().text;
+    EXPECT_EQ(*models, (std::vector<std::string> { "llama3.2", "qwen2.5" }));
+
+    const auto reply = client.Complete("prompt");
+    ASSERT_TRUE(reply) << reply.error().text;
+    EXPECT_EQ(reply->text, document);
+    EXPECT_EQ(reply->finishReason, "stop");
+    EXPECT_EQ(pauses, (std::vector<std::chrono::seconds> { 2s }));
+
+    const ai::OpenAiClient keyless("", { .baseUrl = base, .model = "llama3.2", .pause = {} });
+    const auto refused = keyless.ListModels();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text,
+        "AI engine API error [401]: the server asks for an API key — enter it in the Settings tab (Incorrect API key provided)");
+    EXPECT_EQ(program.stop(), 0);
+
+    const auto lines = logLines(log);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["path"], "/v1/models");
+    EXPECT_EQ(lines[1]["path"], "/v1/chat/completions");
+    EXPECT_EQ(lines[1]["headers"]["Authorization"], "Bearer " + serverKey);
+    EXPECT_EQ(Json::parse(lines[2]["body"].get<std::string>())["messages"][0]["content"], "prompt");
 }

@@ -382,6 +382,37 @@ TEST_F(GeminiClientTest, ServiceAddressComesFromTheOptionThenTheSetting)
         unsetenv("KESTROVA_GEMINI_URL");
 }
 
+TEST_F(GeminiClientTest, TheModelSettingNamesTheMethod)
+{
+    struct Case {
+        const char* model;
+        // The path requested, or the error when nothing may be sent.
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "", "/v1beta/models/gemini-flash-latest:generateContent" },
+        { "gemini-2.5-pro", "/v1beta/models/gemini-2.5-pro:generateContent" },
+        { "gemini_1.5-flash-001", "/v1beta/models/gemini_1.5-flash-001:generateContent" },
+        { "../other", "invalid model name \"../other\" — use letters, digits, \".\", \"-\" and \"_\" only" },
+        { "a:b?c", "invalid model name \"a:b?c\" — use letters, digits, \".\", \"-\" and \"_\" only" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        fake->setReplies({ candidateReply(document) });
+        const auto before = fake->requests().size();
+        const GeminiClient modelClient(testKey, { .serviceUrl = fake->url(), .model = c.model, .pause = {} });
+        const auto reply = modelClient.Complete("prompt");
+        const auto requests = fake->requests();
+        if (reply) {
+            ASSERT_EQ(requests.size(), before + 1);
+            EXPECT_EQ(requests.back().path, c.expected);
+        } else {
+            EXPECT_EQ(reply.error().text, c.expected);
+            EXPECT_EQ(requests.size(), before);
+        }
+    }
+}
+
 TEST_F(GeminiClientTest, OneClientServesSeveralCallsAtOnce)
 {
     // Each answer waits, so the calls overlap on the fake.

@@ -47,6 +47,10 @@ Result<FakeReply> replyFromJson(const Json& json, const std::filesystem::path& f
         reply.contentType = json.value("contentType", reply.contentType);
         reply.delayMs = json.value("delayMs", 0);
         reply.bodyDelayMs = json.value("bodyDelayMs", 0);
+        if (json.contains("headers")) {
+            for (const auto& [name, value] : json.at("headers").items())
+                reply.headers.emplace_back(name, value.get<std::string>());
+        }
     } catch (const Json::exception& exception) {
         return fail(exception.what());
     }
@@ -193,7 +197,9 @@ Status FakeGemini::start(const std::string& host)
         if (observer)
             observer(recorded);
 
-        if (request.method != "POST" || request.path != geminiMethodPath) {
+        // Any model's generateContent method is answered, so the model setting can be seen in the path.
+        const bool method = request.path.starts_with("/v1beta/models/") && request.path.ends_with(":generateContent");
+        if (request.method != "POST" || !method) {
             response.status = 404;
             response.set_content("no such method", "text/plain");
             return;

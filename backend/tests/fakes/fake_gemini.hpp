@@ -31,6 +31,8 @@ struct FakeReply {
     int delayMs = 0;
     // Send the status line and headers, then wait before sending the body.
     int bodyDelayMs = 0;
+    // Extra response headers (e.g. Retry-After).
+    std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 // A 200 whose one candidate carries `text` as its one part and stopped for
@@ -39,7 +41,7 @@ struct FakeReply {
 FakeReply candidateReply(std::string_view text, std::string_view finishReason = "STOP");
 
 // Replies from a JSON file (a list of {status, body, contentType, delayMs,
-// bodyDelayMs, latexFile, finishReason}) or from a folder, one reply per file in file-name
+// bodyDelayMs, headers, latexFile, finishReason}) or from a folder, one reply per file in file-name
 // order: a .json file holds one such object, any other file is taken as
 // `latexFile`. A `body` that is not a string is sent as its JSON text;
 // `latexFile` (relative to the file's folder) stands for candidateReply of
@@ -60,7 +62,7 @@ struct RecordedRequest {
 };
 
 // A loopback HTTP stand-in for the AI service. Every request is recorded;
-// POSTs on the method path get the scripted replies in order, the last one
+// POSTs on a model's generateContent path get the scripted replies in order, the last one
 // repeating once the script runs out; anything else gets a 404.
 class FakeGemini {
 public:

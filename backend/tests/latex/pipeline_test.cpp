@@ -83,7 +83,7 @@ protected:
         app.setEngine({ std::string(apiKey), clientFor(fake) });
         options.engine = [this]() {
             auto current = app.engine();
-            return GenerationEngine { current.apiKey, current.gemini };
+            return GenerationEngine { current.apiKey, current.client };
         };
         options.pause = [this](std::chrono::seconds wait) { pauses.push_back(wait); };
         options.progress = [this](std::string_view stage) { stages.emplace_back(stage); };

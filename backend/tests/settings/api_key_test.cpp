@@ -29,10 +29,10 @@ protected:
         const auto engine = app.engine();
         EXPECT_EQ(engine.apiKey, key);
         if (key.empty()) {
-            EXPECT_EQ(engine.gemini, nullptr);
+            EXPECT_EQ(engine.client, nullptr);
         } else {
-            ASSERT_NE(engine.gemini, nullptr);
-            EXPECT_EQ(engine.gemini->apiKey(), key);
+            ASSERT_NE(engine.client, nullptr);
+            EXPECT_EQ(test::clientKey(engine), key);
         }
         const AppStatus status = app.GetStatus();
         EXPECT_EQ(status.APIReady, !key.empty());
@@ -192,9 +192,9 @@ TEST_F(KeySettingsTest, ReadersNeverSeeAKeyWithoutItsClient)
         readers.emplace_back([&] {
             while (writing) {
                 const auto engine = app->engine();
-                if (engine.gemini && engine.gemini->apiKey() != engine.apiKey)
+                if (engine.client && test::clientKey(engine) != engine.apiKey)
                     ++mismatches;
-                if (!engine.apiKey.empty() && !engine.gemini)
+                if (!engine.apiKey.empty() && !engine.client)
                     ++mismatches;
                 const AppStatus status = app->GetStatus();
                 if (status.APIReady != !status.APIKeyMask.empty())
@@ -225,8 +225,8 @@ TEST_F(KeySettingsTest, ReadersNeverSeeAKeyWithoutItsClient)
     EXPECT_GT(reads.load(), 0);
     // The key left active is the one the storage holds.
     const auto engine = app->engine();
-    ASSERT_NE(engine.gemini, nullptr);
-    EXPECT_EQ(engine.gemini->apiKey(), engine.apiKey);
+    ASSERT_NE(engine.client, nullptr);
+    EXPECT_EQ(test::clientKey(engine), engine.apiKey);
     EXPECT_EQ(store->load(), engine.apiKey);
 }
 

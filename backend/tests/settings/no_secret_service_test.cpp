@@ -47,7 +47,7 @@ TEST_F(NoSecretServiceTest, SaveFailsClearlyWritesNothingAndKeepsTheActiveKey)
         EXPECT_EQ(test::listTree(root.path()), before);
         EXPECT_EQ(app->GetAPIKey(), c.active);
         const auto engine = app->engine();
-        EXPECT_EQ(engine.gemini != nullptr, !c.active.empty());
+        EXPECT_EQ(engine.client != nullptr, !c.active.empty());
         EXPECT_EQ(app->GetStatus().APIReady, !c.active.empty());
     }
 }

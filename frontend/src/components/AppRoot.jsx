@@ -165,6 +165,17 @@ export default function AppRoot() {
     if (previous instanceof HTMLElement && previous.isConnected) previous.focus();
   }, [isGenerating]);
 
+  // The first request of a generation as it would leave this computer.
+  const onPreview = (userData, instruction = '') =>
+    api.previewRedaction({
+      userData,
+      instruction,
+      goalJob,
+      templateName: selectedTpl || '',
+      withPhoto,
+      photoPath: withPhoto ? photoPath : '',
+    });
+
   const onSave = async (key) => {
     await api.saveAPIKey(key);
     refreshStatus();
@@ -239,6 +250,7 @@ export default function AppRoot() {
         <div {...panelProps('import')} {...inert}>
           <ImportTab
             onGenerate={onGenerate}
+            onPreview={onPreview}
             isGenerating={isGenerating}
             resultMsg={resultMsg}
             goalJob={goalJob}
@@ -246,7 +258,7 @@ export default function AppRoot() {
           />
         </div>
         <div {...panelProps('manual')} {...inert}>
-          <ManualTab onGenerate={onGenerate} isGenerating={isGenerating} resultMsg={resultMsg} />
+          <ManualTab onGenerate={onGenerate} onPreview={onPreview} isGenerating={isGenerating} resultMsg={resultMsg} />
         </div>
         <div {...panelProps('templates')} {...inert}>
           <TemplatesTab
@@ -263,7 +275,12 @@ export default function AppRoot() {
           />
         </div>
         <div {...panelProps('api')} {...inert}>
-          <SettingsTab currentKey={status.apiKeyMask} onSave={onSave} showNotification={showNotification} />
+          <SettingsTab
+            currentKey={status.apiKeyMask}
+            onSave={onSave}
+            showNotification={showNotification}
+            onProviderSaved={refreshStatus}
+          />
         </div>
         {isGenerating && <GeneratingOverlay />}
       </main>

@@ -5,6 +5,7 @@ import { baseName, reasonText } from '../text.js';
 import ResultPanel from './ResultPanel.jsx';
 import GenerateButton from './GenerateButton.jsx';
 import SymbolLabel from './SymbolLabel.jsx';
+import SentTextPreview from './SentTextPreview.jsx';
 
 const textArea = { ...baseField, resize: 'none' };
 const input = textArea;
@@ -15,7 +16,7 @@ const IDLE_BORDER = '#2A3050';
 const PROGRESS_POLL_MS = 400;
 const HOVER_BORDER = 'rgba(255,107,26,0.35)';
 
-export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob, setGoalJob }) {
+export default function ImportTab({ onGenerate, onPreview, isGenerating, resultMsg, goalJob, setGoalJob }) {
   const [fileName, setFileName] = useState('');
   const [extracting, setExtracting] = useState(false);
   const [extractedText, setExtractedText] = useState('');
@@ -211,6 +212,7 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
         label="⚡ GENERATE WITH AI"
         onClick={() => onGenerate(extractedText, instructions)}
         />
+        {onPreview && <SentTextPreview disabled={!canGenerate} onPreview={() => onPreview(extractedText, instructions)} />}
       </div>
 
       {resultMsg && !isGenerating && (

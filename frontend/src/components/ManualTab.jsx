@@ -5,6 +5,7 @@ import { headingOf, trimWhiteSpace } from '../text.js';
 import GenerateButton from './GenerateButton.jsx';
 import WarningList from './WarningList.jsx';
 import SymbolLabel from './SymbolLabel.jsx';
+import SentTextPreview from './SentTextPreview.jsx';
 
 const textArea = { ...baseField, lineHeight: 1.6, resize: 'none' };
 
@@ -20,7 +21,7 @@ export function assembleUserData(sections) {
     .join('\n\n');
 }
 
-export default function ManualTab({ onGenerate, isGenerating, resultMsg }) {
+export default function ManualTab({ onGenerate, onPreview, isGenerating, resultMsg }) {
   const [sections, setSections] = useState(EMPTY_SECTIONS);
   const [instructions, setInstructions] = useState('');
 
@@ -110,6 +111,9 @@ export default function ManualTab({ onGenerate, isGenerating, resultMsg }) {
           label="✨ GENERATE WITH AI"
           onClick={() => onGenerate(assembleUserData(sections), instructions)}
         />
+        {onPreview && (
+          <SentTextPreview disabled={!canGenerate} onPreview={() => onPreview(assembleUserData(sections), instructions)} />
+        )}
         {filled < 2 && (
           <p className="text-center font-mono text-xs" style={{ color: '#3A4060' }}>
             Fill at least 2 sections to generate

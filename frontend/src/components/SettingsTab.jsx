@@ -3,6 +3,7 @@ import { AI_STUDIO_DOMAIN, AI_STUDIO_KEY_URL } from '../constants.js';
 import { baseField, focusBorder } from '../fieldStyle.js';
 import { reasonText, trimWhiteSpace } from '../text.js';
 import SymbolLabel from './SymbolLabel.jsx';
+import ProviderSettings from './ProviderSettings.jsx';
 
 const CARD = { background: '#080C18', border: '1.5px solid #2A3050' };
 const keyField = { ...baseField, fontFamily: 'JetBrains Mono, monospace', fontVariantLigatures: 'none', paddingRight: 44 };
@@ -18,7 +19,8 @@ function Step({ number, children }) {
   );
 }
 
-export default function SettingsTab({ currentKey, onSave, showNotification }) {
+export default function SettingsTab({ currentKey, onSave, showNotification, onProviderSaved }) {
+  const [provider, setProvider] = useState('gemini');
   const [typedKey, setTypedKey] = useState('');
   const [saving, setSaving] = useState(false);
   const [keyShown, setKeyShown] = useState(false);
@@ -60,6 +62,10 @@ export default function SettingsTab({ currentKey, onSave, showNotification }) {
           </p>
         </div>
 
+        <ProviderSettings showNotification={showNotification} onSaved={onProviderSaved} onProviderChange={setProvider} />
+
+        {provider === 'gemini' && (
+          <>
         {currentKey !== '' && currentKey != null && (
           <div className="flex items-center gap-3 p-4 rounded-xl" style={CARD} data-testid="active-key-card">
             <span className="w-2 h-2 rounded-full shrink-0 animate-pulse-slow" style={{ background: '#10B981' }} />
@@ -176,6 +182,8 @@ export default function SettingsTab({ currentKey, onSave, showNotification }) {
             Open Google AI Studio →
           </a>
         </div>
+          </>
+        )}
 
         <div className="flex items-start gap-3 text-xs" style={{ color: '#3A4060' }}>
           <span className="shrink-0 mt-0.5" aria-hidden="true">

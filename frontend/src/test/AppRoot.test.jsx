@@ -211,9 +211,9 @@ describe('AppRoot generate handler', () => {
     const user = userEvent.setup();
     await renderApp();
     await user.click(screen.getByRole('button', { name: /Halden/ }));
-    await user.click(screen.getByRole('switch'));
+    await user.click(screen.getByRole('switch', { name: 'Profile Photo' }));
     await user.click(screen.getByRole('button', { name: 'Browse...' }));
-    if (!withPhoto) await user.click(screen.getByRole('switch'));
+    if (!withPhoto) await user.click(screen.getByRole('switch', { name: 'Profile Photo' }));
     await user.click(tab('Import'));
     await user.type(within(panel('import')).getByLabelText('🎯 Target Position'), ' Data Scientist ');
     expect(within(panel('templates')).getByLabelText('🎯 Target Position')).toHaveValue(' Data Scientist ');

@@ -141,3 +141,23 @@ describe('ManualTab', () => {
     expect(box).toHaveStyle({ color: '#EF4444' });
   });
 });
+
+describe('ManualTab show what is sent', () => {
+  it.each([
+    { outcome: 'the redacted text', answer: () => Promise.resolve('USER DATA:\n[[NAME]]\n[[EMAIL_1]]'), shown: 'USER DATA: [[NAME]] [[EMAIL_1]]' },
+    { outcome: 'the error', answer: () => Promise.reject('❌ No template selected'), shown: '❌ No template selected' },
+  ])('shows $outcome for the assembled data', async ({ answer, shown }) => {
+    const user = userEvent.setup();
+    const onPreview = vi.fn().mockImplementation(answer);
+    renderTab({ onPreview });
+    const preview = screen.getByRole('button', { name: 'Show what is sent' });
+    expect(preview).toBeDisabled();
+    await user.type(area(FORM_SECTIONS[0].label), 'Ada Lovelace');
+    await user.type(area(FORM_SECTIONS[1].label), 'ada@example.com');
+    await user.click(preview);
+    expect(onPreview).toHaveBeenCalledWith('IDENTITY:\nAda Lovelace\n\nCONTACT & LINKS:\nada@example.com', '');
+    expect(await screen.findByLabelText('Text sent to the model')).toHaveTextContent(shown);
+    await user.click(screen.getByRole('button', { name: 'Hide what is sent' }));
+    expect(screen.queryByLabelText('Text sent to the model')).not.toBeInTheDocument();
+  });
+});

@@ -10,6 +10,26 @@ export const TEMPLATES = [
   { file: 'halden.tex', label: 'Halden', preview: '' },
 ];
 
+export const PROVIDER_SETTINGS = {
+  provider: 'gemini',
+  geminiModel: 'gemini-flash-latest',
+  baseUrl: '',
+  model: '',
+  timeoutSeconds: 300,
+  keepContactDetailsLocal: false,
+  apiKey: '',
+  clearApiKey: false,
+  geminiKeyMask: '',
+  openAiKeyMask: '',
+  openAiKeySaved: false,
+  presets: [
+    { name: 'Ollama', baseUrl: 'http://127.0.0.1:11434/v1' },
+    { name: 'llama.cpp', baseUrl: 'http://127.0.0.1:8080/v1' },
+    { name: 'LM Studio', baseUrl: 'http://127.0.0.1:1234/v1' },
+  ],
+  overridden: [],
+};
+
 export function installFakeApp() {
   window.kestrova = {
     App: {
@@ -23,6 +43,11 @@ export function installFakeApp() {
       OpenOutputFolder: vi.fn().mockResolvedValue(null),
       SaveAPIKey: vi.fn().mockResolvedValue(null),
       SelectFile: vi.fn().mockResolvedValue(''),
+      GetProviderSettings: vi.fn().mockResolvedValue({ ...PROVIDER_SETTINGS }),
+      SaveProviderSettings: vi.fn().mockResolvedValue(null),
+      ListModels: vi.fn().mockResolvedValue([]),
+      PreviewRedaction: vi.fn().mockResolvedValue('USER DATA:\n[[NAME]]'),
+      TestConnection: vi.fn().mockResolvedValue('Connection works: 1 model available'),
     },
   };
   return window.kestrova.App;
