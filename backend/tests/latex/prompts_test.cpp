@@ -30,8 +30,9 @@ TEST(TemplatePackages, ReadsTheLoadedPackagesAndEncodings)
             { "OT1" } },
         { "fontenc commented out", "%\\usepackage[T1]{fontenc}\n\\usepackage{lmodern}", { "lmodern" }, { "OT1" } },
         { "an installed template", testing::readFile(std::string(KESTROVA_SOURCE_DIR) + "/templates/swe.tex"),
-            { "fontenc", "inputenc", "lmodern", "geometry", "xcolor", "enumitem", "tabularx", "microtype", "hyperref" },
-            { "T1" } },
+            { "fontenc", "inputenc", "textalpha", "babel", "lmodern", "geometry", "xcolor", "graphicx", "enumitem",
+                "tabularx", "microtype", "hyperref", "accsupp" },
+            { "LGR", "T2A", "T5", "T1" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
