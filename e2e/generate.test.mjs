@@ -53,6 +53,8 @@ describe('generating a CV', () => {
       { latexFile: path.join(repositoryRoot, 'templates', 'elegant.tex'), delayMs: 8000 },
       // Manual form.
       { latexFile: path.join(repositoryRoot, 'templates', 'swe.tex'), delayMs: 1000 },
+      // Cancelled while the service takes its time.
+      { latexFile: path.join(repositoryRoot, 'templates', 'swe.tex'), delayMs: 60000 },
       // Failure: the first answer and both repairs.
       { latexFile: broken },
     ]);
@@ -122,7 +124,9 @@ describe('generating a CV', () => {
 
     await page.click({ role: 'button', name: '⚡ GENERATE WITH AI' });
     await page.get({ text: 'Moteur IA en cours' });
-    await page.get({ text: "Analyse des données par l'IA", match: 'contains' });
+    // The overlay follows the backend: the request to the service is under way.
+    await page.get({ text: 'Rédaction du code LaTeX', match: 'contains' });
+    await page.get({ text: 'Asking the AI engine…' });
     await page.get({ role: 'button', name: 'Generating...' });
     await page.settle();
     await app.session.screenshot('generating-overlay');
@@ -218,6 +222,20 @@ describe('generating a CV', () => {
     assert.equal(pdfsAfter.length, pdfsBefore.length + 1, pdfsAfter.join(', '));
   });
 
+  it('stops a generation at once on Cancel and leaves the earlier CVs alone', async () => {
+    const before = (await readdir(outputFolder)).sort();
+    await page.click({ role: 'button', name: '✨ GENERATE WITH AI' });
+    await page.get({ text: 'Asking the AI engine…' });
+    await page.click({ role: 'button', name: 'Cancel' });
+    await page.waitGone({ text: 'Moteur IA en cours' }, { timeout: 10_000 });
+    const result = await page.get({ text: 'Generation cancelled' });
+    assert.equal(await page.colourOf(result), 'rgb(136, 146, 176)');
+    assert.equal(await page.isShown({ text: 'Generation failed' }), false);
+    assert.equal(await page.isShown({ role: 'button', name: 'Open CV →' }), false);
+    assert.deepEqual((await readdir(outputFolder)).sort(), before);
+    assert.equal((await fake.prompts()).length, 3);
+  });
+
   it("shows the backend's message line by line when the generation fails", async () => {
     await page.click({ role: 'button', name: '✨ GENERATE WITH AI' });
     await page.get({ text: 'Moteur IA en cours' });
@@ -245,8 +263,8 @@ describe('generating a CV', () => {
 
     // One first request and two repairs, each carrying the failure text.
     const prompts = await fake.prompts();
-    assert.equal(prompts.length, 5);
-    for (const repair of prompts.slice(3)) {
+    assert.equal(prompts.length, 6);
+    for (const repair of prompts.slice(4)) {
       assert.ok(repair.startsWith('The following LaTeX code failed to compile.\n\nERROR:\n! Undefined control sequence.'));
       assert.ok(repair.includes(`FAULTY CODE:\n${BROKEN_DOCUMENT.trim()}`));
     }

@@ -85,6 +85,13 @@ size_t collectBody(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
+// libcurl calls this while the transfer runs, also while it waits for the
+// service; a non-zero answer aborts the transfer.
+int watchCancellation(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return isCancelled(static_cast<const CancellationToken*>(user)) ? 1 : 0;
+}
+
 size_t watchHeaders(char* data, size_t size, size_t count, void* user)
 {
     auto* exchange = static_cast<Exchange*>(user);
@@ -111,20 +118,31 @@ GeminiClient::GeminiClient(std::string apiKey, Options options)
     , m_timeout(options.timeout)
     , m_pause(std::move(options.pause))
 {
-    if (!m_pause)
-        m_pause = [](std::chrono::seconds duration) { std::this_thread::sleep_for(duration); };
     initCurlOnce();
 }
 
-Result<std::string> GeminiClient::GenerateLatex(std::string_view prompt) const
+Result<std::string> GeminiClient::GenerateLatex(std::string_view prompt, const CallControl& control) const
 {
-    auto reply = Complete(prompt);
+    auto reply = Complete(prompt, control);
     if (!reply)
         return fail(reply.error());
     return extractLatexBlock(reply->text);
 }
 
-Result<ModelReply> GeminiClient::Complete(std::string_view prompt) const
+bool GeminiClient::pauseBeforeRetry(std::chrono::seconds delay, const CallControl& control) const
+{
+    if (control.waiting)
+        control.waiting(delay);
+    if (m_pause)
+        m_pause(delay);
+    else if (control.cancellation)
+        control.cancellation->waitFor(delay);
+    else
+        std::this_thread::sleep_for(delay);
+    return !isCancelled(control.cancellation);
+}
+
+Result<ModelReply> GeminiClient::Complete(std::string_view prompt, const CallControl& control) const
 {
     if (m_apiKey.empty())
         return fail("API key missing — configure it in the Settings tab");
@@ -136,12 +154,17 @@ Result<ModelReply> GeminiClient::Complete(std::string_view prompt) const
     // The key travels in the x-goog-api-key header that doRequest adds, never
     // in the address, so no address quoted anywhere can reveal it.
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
-        auto reply = exchange(m_baseURL, *body);
+        if (isCancelled(control.cancellation))
+            return fail(std::string(cancelledText));
+        auto reply = exchange(m_baseURL, *body, control.cancellation);
         if (reply)
             return reply;
+        if (isCancelled(control.cancellation))
+            return fail(std::string(cancelledText));
         if (!isRetryable(reply.error().text))
             return fail(reply.error());
-        m_pause(std::chrono::seconds(attempt * 10 + 35));
+        if (!pauseBeforeRetry(std::chrono::seconds(attempt * 10 + 35), control))
+            return fail(std::string(cancelledText));
     }
     return fail("rate limit exceeded after " + std::to_string(maxAttempts)
         + " attempts — please try again in a few minutes");
@@ -155,7 +178,8 @@ Result<std::string> GeminiClient::doRequest(const std::string& url, const std::s
     return std::move(reply->text);
 }
 
-Result<ModelReply> GeminiClient::exchange(const std::string& url, const std::string& body) const
+Result<ModelReply> GeminiClient::exchange(const std::string& url, const std::string& body,
+    const CancellationToken* cancellation) const
 {
     // Every text that leaves this function passes through here: the key is
     // masked wherever a description from outside might quote it.
@@ -208,6 +232,11 @@ Result<ModelReply> GeminiClient::exchange(const std::string& url, const std::str
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, watchHeaders);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
+    if (cancellation) {
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watchCancellation);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancellation);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     // Redirects are not followed: the key header would go along to whatever
     // host the redirect names. A redirect answer is reported as an HTTP error.
 

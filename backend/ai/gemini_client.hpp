@@ -24,7 +24,7 @@ public:
         std::string serviceUrl;
         // Bound on each whole exchange.
         std::chrono::milliseconds timeout = std::chrono::seconds(120);
-        // Empty means std::this_thread::sleep_for.
+        // Empty means a real wait, cut short when the call is cancelled.
         Pause pause;
     };
 
@@ -33,10 +33,11 @@ public:
 
     // Sends the prompt (up to five attempts under rate limits) and returns the
     // LaTeX document cut out of the reply.
-    Result<std::string> GenerateLatex(std::string_view prompt) const;
+    Result<std::string> GenerateLatex(std::string_view prompt, const CallControl& control = {}) const;
 
     // The same attempts, giving the reply whole with its finish reason.
-    Result<ModelReply> Complete(std::string_view prompt) const override;
+    using AiClient::Complete;
+    Result<ModelReply> Complete(std::string_view prompt, const CallControl& control) const override;
 
     // One exchange with the service: the text of the first part of the first candidate.
     Result<std::string> doRequest(const std::string& url, const std::string& body) const;
@@ -46,7 +47,10 @@ public:
 
 private:
     // One exchange: the first part's text and the first candidate's finish reason.
-    Result<ModelReply> exchange(const std::string& url, const std::string& body) const;
+    Result<ModelReply> exchange(const std::string& url, const std::string& body,
+        const CancellationToken* cancellation = nullptr) const;
+    // Waits out one rate-limit pause; false when the call was cancelled meanwhile.
+    bool pauseBeforeRetry(std::chrono::seconds delay, const CallControl& control) const;
 
     std::string m_apiKey;
     std::string m_baseURL;

@@ -4,6 +4,7 @@
 #include "core/records.hpp"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,7 +17,9 @@ class GeminiClient;
 }
 namespace latex {
 struct DiscoveryOptions;
+struct GenerationStage;
 }
+class CancellationToken;
 namespace platform {
 class FolderOpener;
 class SecretStore;
@@ -54,10 +57,20 @@ public:
     bool CheckLatex();
     Result<std::string> ExtractFileText(const std::string& path);
     GenerateResult GenerateCV(const GenerateRequest& request);
+    // The same, telling `progress` each stage as it is reached.
+    using StageObserver = std::function<void(const latex::GenerationStage&)>;
+    GenerateResult GenerateCV(const GenerateRequest& request, const StageObserver& progress);
+    // Stops the generation that is running, if any; it ends with "Generation cancelled".
+    void CancelGeneration();
     std::string GetAPIKey();
     AppStatus GetStatus();
     Result<std::vector<Template>> GetTemplates();
     Status OpenOutputFolder();
+    // Opens a PDF of the output folder in the default viewer.
+    Status OpenPdf(const std::string& path);
+    // Page `page` (zero-based) of a PDF of the output folder as a picture:
+    // {pageCount, page, width, height, image: "data:image/png;base64,..."}.
+    Result<Json> RenderPdfPage(const std::string& path, int page);
     Status SaveAPIKey(const std::string& key);
     Result<std::string> SelectFile(const std::string& kind);
 
@@ -85,6 +98,8 @@ private:
     std::shared_ptr<const ai::GeminiClient> m_gemini;
     std::string m_apiKey;
     bool m_started = false;
+    // The token of each generation still running.
+    std::vector<std::shared_ptr<CancellationToken>> m_generations;
 };
 
 } // namespace kestrova

@@ -1,12 +1,17 @@
 #include "cli/generate_command.hpp"
 
 #include "app/app.hpp"
+#include "core/cancellation.hpp"
 #include "core/file_io.hpp"
 #include "core/records.hpp"
 #include "latex/pipeline.hpp"
 
+#include <atomic>
+#include <csignal>
 #include <iostream>
 #include <optional>
+#include <pthread.h>
+#include <thread>
 #include <string>
 #include <string_view>
 
@@ -53,6 +58,42 @@ std::optional<GenerateArguments> parseArguments(int argc, const char* const* arg
     return parsed;
 }
 
+// Turns Ctrl+C into a cancellation for as long as it lives. SIGINT is blocked
+// in every thread and taken by a thread of its own with sigwait, so the token
+// is cancelled from ordinary code, not from a signal handler.
+class InterruptWatch {
+public:
+    explicit InterruptWatch(CancellationToken& token)
+    {
+        sigemptyset(&m_signals);
+        sigaddset(&m_signals, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
+        m_thread = std::thread([this, &token] {
+            int received = 0;
+            if (sigwait(&m_signals, &received) == 0 && !m_stopping.load())
+                token.cancel();
+        });
+    }
+    ~InterruptWatch()
+    {
+        m_stopping.store(true);
+        pthread_kill(m_thread.native_handle(), SIGINT);
+        m_thread.join();
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+private:
+    sigset_t m_signals;
+    sigset_t m_previous;
+    std::atomic<bool> m_stopping { false };
+    std::thread m_thread;
+};
+
+// The exit status of a command stopped by Ctrl+C, as shells report it.
+constexpr int interruptedStatus = 128 + SIGINT;
+
 } // namespace
 
 int runGenerateCommand(int argc, const char* const* argv)
@@ -76,6 +117,10 @@ int runGenerateCommand(int argc, const char* const* argv)
     request.WithPhoto = arguments->photo.has_value();
     request.PhotoPath = arguments->photo.value_or("");
 
+    // Blocked before any thread starts, so that every thread inherits the mask.
+    CancellationToken cancellation;
+    InterruptWatch interrupts(cancellation);
+
     App app;
     app.startup(nullptr);
     latex::GenerationOptions options;
@@ -83,9 +128,12 @@ int runGenerateCommand(int argc, const char* const* argv)
         auto current = app.engine();
         return latex::GenerationEngine { std::move(current.apiKey), std::move(current.gemini) };
     };
-    options.progress = [](std::string_view stage) { std::cerr << stage << std::endl; };
+    options.progress = [](const latex::GenerationStage& stage) { std::cerr << latex::stageText(stage) << std::endl; };
+    options.cancellation = &cancellation;
     const auto result = latex::generateCV(request, options);
     std::cout << dumpJson(Json(result)) << '\n';
+    if (result.Cancelled)
+        return interruptedStatus;
     return result.Success ? 0 : 1;
 }
 

@@ -79,6 +79,8 @@ void to_json(Json& json, const GenerateResult& value)
     json["success"] = value.Success;
     json["message"] = value.Message;
     json["outputDir"] = value.OutputDir;
+    json["cancelled"] = value.Cancelled;
+    json["pdfPath"] = value.PdfPath;
 }
 
 void from_json(const Json& json, GenerateResult& value)
@@ -87,6 +89,8 @@ void from_json(const Json& json, GenerateResult& value)
     readBool(json, "success", value.Success);
     readText(json, "message", value.Message);
     readText(json, "outputDir", value.OutputDir);
+    readBool(json, "cancelled", value.Cancelled);
+    readText(json, "pdfPath", value.PdfPath);
 }
 
 void to_json(Json& json, const AppStatus& value)

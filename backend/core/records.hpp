@@ -28,6 +28,10 @@ struct GenerateResult {
     bool Success = false;
     std::string Message;
     std::string OutputDir;
+    // True when the user stopped the generation; Message then says so.
+    bool Cancelled = false;
+    // The new PDF on success, else empty.
+    std::string PdfPath;
 };
 
 struct AppStatus {

@@ -22,7 +22,9 @@ constexpr auto pauseBeforeRecompiling = std::chrono::seconds(2);
 
 GenerateResult failure(std::string message)
 {
-    return { .Success = false, .Message = std::move(message), .OutputDir = {} };
+    GenerateResult result;
+    result.Message = std::move(message);
+    return result;
 }
 
 // Creates the folder and its missing parents with permission bits 0755.
@@ -40,6 +42,24 @@ Status createFolders(const std::string& path)
     if (!S_ISDIR(status.st_mode))
         return fail("mkdir " + path + ": " + systemErrorText(ENOTDIR));
     return {};
+}
+
+GenerateResult cancelledResult()
+{
+    GenerateResult result;
+    result.Message = std::string(cancelledMessage);
+    result.Cancelled = true;
+    return result;
+}
+
+// A cancelled generation leaves nothing of its own behind: its .tex and a PDF
+// of an earlier attempt. Files of earlier generations carry other names.
+void removeGenerationFiles(const std::string& texPath)
+{
+    std::error_code ignored;
+    std::filesystem::remove(texPath, ignored);
+    std::filesystem::remove(texStem(texPath) + ".pdf", ignored);
+    Cleanup(texPath);
 }
 
 std::tm localNow()
@@ -116,9 +136,16 @@ std::string texFileName(const std::tm& localTime)
 
 GenerateResult generateCV(const GenerateRequest& request, const GenerationOptions& options)
 {
-    const auto report = [&options](std::string_view stage) {
+    const auto report = [&options](GenerationStage stage) {
         if (options.progress)
             options.progress(stage);
+    };
+    const auto cancelled = [&options] { return isCancelled(options.cancellation); };
+    const ai::CallControl control {
+        .cancellation = options.cancellation,
+        .waiting = [&report](std::chrono::seconds delay) {
+            report({ .kind = StageKind::Waiting, .seconds = static_cast<int>(delay.count()) });
+        },
     };
     const auto engine = [&options]() { return options.engine ? options.engine() : GenerationEngine {}; };
 
@@ -150,14 +177,19 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
         return failure("❌ The photo path holds a null byte");
     const auto photoPath = photoWanted ? request.PhotoPath : std::string();
 
-    report("Asking the AI engine…");
+    if (cancelled())
+        return cancelledResult();
+    report({ .kind = StageKind::Asking });
     const auto client = engine().gemini;
     if (!client)
         return failure("❌ AI Engine error: API key missing — configure it in the Settings tab");
-    auto generated = client->GenerateLatex(generationPrompt(request, *templateText, photoWanted));
+    auto generated = client->GenerateLatex(generationPrompt(request, *templateText, photoWanted), control);
+    if (cancelled())
+        return cancelledResult();
     if (!generated)
         return failure("❌ AI Engine error: " + generated.error().text);
     std::string source = std::move(*generated);
+    report({ .kind = StageKind::Preparing });
 
     const auto outputDir = settings::userDataPath("output");
     if (auto created = createFolders(outputDir); !created)
@@ -170,11 +202,17 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
     int compilations = 0;
     while (compilations < maxCompilations) {
         ++compilations;
-        report("Compiling (attempt " + std::to_string(compilations) + "/" + std::to_string(maxCompilations) + ")…");
-        const auto compiled = Compile(texPath, photoPath, options.discovery);
+        report({ .kind = StageKind::Compiling, .attempt = compilations, .attempts = maxCompilations });
+        const auto compiled = Compile(texPath, photoPath, options.discovery, options.cancellation);
+        if (cancelled()) {
+            removeGenerationFiles(texPath);
+            return cancelledResult();
+        }
         if (compiled.success) {
+            report({ .kind = StageKind::Checking });
             Cleanup(texPath);
-            return { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir };
+            return { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir,
+                .Cancelled = false, .PdfPath = compiled.pdfPath };
         }
         failureText = compiled.failureText;
         if (compilations == maxCompilations)
@@ -182,11 +220,15 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
 
         // The repair works on the document as the model wrote it, not on the
         // prepared file, which carries the photo call and the replaced characters.
-        report("Repairing…");
+        report({ .kind = StageKind::Repairing });
         const auto repairer = engine().gemini;
         if (!repairer)
             break;
-        auto repaired = repairer->GenerateLatex(repairPrompt(failureText, source));
+        auto repaired = repairer->GenerateLatex(repairPrompt(failureText, source), control);
+        if (cancelled()) {
+            removeGenerationFiles(texPath);
+            return cancelledResult();
+        }
         if (!repaired)
             break;
         if (!writeWholeFile(texPath, *repaired, 0644))
@@ -194,8 +236,14 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
         source = std::move(*repaired);
         if (options.pause)
             options.pause(pauseBeforeRecompiling);
+        else if (options.cancellation)
+            options.cancellation->waitFor(pauseBeforeRecompiling);
         else
             std::this_thread::sleep_for(pauseBeforeRecompiling);
+        if (cancelled()) {
+            removeGenerationFiles(texPath);
+            return cancelledResult();
+        }
     }
     return failure(compilationFailureMessage(compilations, failureText));
 }

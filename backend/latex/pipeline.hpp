@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/cancellation.hpp"
 #include "core/records.hpp"
 #include "latex/discovery/pdflatex_discovery.hpp"
+#include "latex/generation_stage.hpp"
 
 #include <chrono>
 #include <ctime>
@@ -27,10 +29,15 @@ struct GenerationOptions {
     // again before every model request, so a key saved meanwhile serves the
     // requests that follow.
     std::function<GenerationEngine()> engine;
-    // Waits between a repair and the next compilation; empty waits for real.
+    // Waits between a repair and the next compilation; empty waits for real
+    // (cut short by a cancellation).
     std::function<void(std::chrono::seconds)> pause;
-    // Told each stage the generation reaches; may be empty.
-    std::function<void(std::string_view stage)> progress;
+    // Told each stage the generation reaches, on the generating thread; may be empty.
+    std::function<void(const GenerationStage& stage)> progress;
+    // When cancelled, the model request is aborted, pdflatex killed, a pause
+    // ended; this generation's files are removed and the result says
+    // cancelledMessage. May be null.
+    const CancellationToken* cancellation = nullptr;
     // Where pdflatex is looked for, by the readiness check and every compilation.
     DiscoveryOptions discovery;
 };
@@ -39,6 +46,9 @@ struct GenerationOptions {
 // answer into the output folder and compiles it, sending failures back to the
 // model for repair: at most three compilations. Every failure is a result.
 GenerateResult generateCV(const GenerateRequest& request, const GenerationOptions& options);
+
+// The message of a cancelled generation.
+inline constexpr std::string_view cancelledMessage = "Generation cancelled";
 
 // The texts sent to the model.
 std::string generationPrompt(const GenerateRequest& request, std::string_view templateText, bool photoWanted);

@@ -9,7 +9,8 @@ TEST(Records, WrittenWithEveryKeyInOrder)
     EXPECT_EQ(dumpJson(Json(Template { "corvel.tex", "Corvel", "" })), R"({"file":"corvel.tex","label":"Corvel","preview":""})");
     EXPECT_EQ(dumpJson(Json(GenerateRequest {})),
         R"({"userData":"","instruction":"","goalJob":"","templateName":"","withPhoto":false,"photoPath":""})");
-    EXPECT_EQ(dumpJson(Json(GenerateResult { true, "ok", "/out" })), R"({"success":true,"message":"ok","outputDir":"/out"})");
+    EXPECT_EQ(dumpJson(Json(GenerateResult { true, "ok", "/out", false, "" })), 
+        R"({"success":true,"message":"ok","outputDir":"/out","cancelled":false,"pdfPath":""})");
     EXPECT_EQ(dumpJson(Json(AppStatus {})), R"({"apiReady":false,"latexReady":false,"apiKeyMask":"","sandboxNote":""})");
 }
 

@@ -11,8 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
 #include <regex>
+#include <thread>
 
 namespace kestrova::latex {
 namespace {
@@ -82,7 +88,11 @@ protected:
             return GenerationEngine { current.apiKey, current.gemini };
         };
         options.pause = [this](std::chrono::seconds wait) { pauses.push_back(wait); };
-        options.progress = [this](std::string_view stage) { stages.emplace_back(stage); };
+        options.progress = [this](const GenerationStage& stage) {
+            stages.push_back(stageText(stage));
+            if (onStage)
+                onStage(stage);
+        };
         request.UserData = "Ada Lovelace, 50% analyst\nLondon";
         request.GoalJob = "Engineer";
         request.Instruction = "Be brief";
@@ -126,6 +136,7 @@ protected:
     GenerationOptions options;
     std::vector<std::chrono::seconds> pauses;
     std::vector<std::string> stages;
+    std::function<void(const GenerationStage&)> onStage;
     GenerateRequest request;
 };
 
@@ -183,7 +194,9 @@ TEST_F(Generation, FirstCompilationSucceeds)
         "- Use standard dashes (- or --) for date ranges.\n"
         "- Do not invent any information not present in the user data.");
     EXPECT_TRUE(pauses.empty());
-    EXPECT_EQ(stages, (std::vector<std::string> { "Asking the AI engine…", "Compiling (attempt 1/3)…" }));
+    EXPECT_EQ(stages,
+        (std::vector<std::string> { "Asking the AI engine…", "Preparing the document…", "Compiling (attempt 1/3)…", "Checking the result…" }));
+    EXPECT_EQ(result.PdfPath, sibling(".pdf"));
 }
 
 TEST_F(Generation, FailedCompilationIsRepaired)
@@ -211,8 +224,8 @@ TEST_F(Generation, FailedCompilationIsRepaired)
         "Return ONLY the fixed LaTeX code, no markdown.");
     EXPECT_EQ(pauses, (std::vector<std::chrono::seconds> { std::chrono::seconds(2) }));
     EXPECT_EQ(stages,
-        (std::vector<std::string> { "Asking the AI engine…", "Compiling (attempt 1/3)…", "Repairing…",
-            "Compiling (attempt 2/3)…" }));
+        (std::vector<std::string> { "Asking the AI engine…", "Preparing the document…", "Compiling (attempt 1/3)…", "Repairing…",
+            "Compiling (attempt 2/3)…", "Checking the result…" }));
     EXPECT_NE(readFile(texFile()).find("Repaired ``CV''"), std::string::npos);
     EXPECT_TRUE(exists(sibling(".pdf")));
     EXPECT_FALSE(exists(sibling(".log")));
@@ -236,6 +249,10 @@ TEST_F(Generation, ThreeFailedCompilationsEndTheGeneration)
     EXPECT_EQ(result.OutputDir, "");
     EXPECT_EQ(fake.requests().size(), 3u);
     EXPECT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(stages,
+        (std::vector<std::string> { "Asking the AI engine…", "Preparing the document…", "Compiling (attempt 1/3)…", "Repairing…",
+            "Compiling (attempt 2/3)…", "Repairing…", "Compiling (attempt 3/3)…" }));
+    EXPECT_EQ(result.PdfPath, "");
     EXPECT_NE(prompts()[2].find(brokenDigest("second")), std::string::npos);
     EXPECT_NE(readFile(texFile()).find("\\PackageError{third}"), std::string::npos);
     // The run's log stays in the scratch folder: only the .tex is left.
@@ -444,7 +461,8 @@ TEST_F(Generation, BoundOperationsAnswerThroughTheDispatcher)
     const auto generated = dispatcher.invoke("GenerateCV", dumpJson(Json::array({ Json(request) })));
     ASSERT_TRUE(generated.resolved) << generated.payload;
     EXPECT_EQ(generated.payload,
-        dumpJson(Json(GenerateResult { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir() })));
+        dumpJson(Json(GenerateResult { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir(),
+            .Cancelled = false, .PdfPath = sibling(".pdf") })));
 
     // Without a key the call still resolves, with the failure inside the result.
     App keyless;
@@ -452,7 +470,8 @@ TEST_F(Generation, BoundOperationsAnswerThroughTheDispatcher)
     bindOperations(keylessDispatcher, keyless);
     const auto refused = keylessDispatcher.invoke("GenerateCV", R"([{"userData":"x","templateName":"corvel.tex"}])");
     ASSERT_TRUE(refused.resolved);
-    EXPECT_EQ(refused.payload, R"({"success":false,"message":"❌ API key missing — configure it in the Settings tab","outputDir":""})");
+    EXPECT_EQ(refused.payload, 
+        R"({"success":false,"message":"❌ API key missing — configure it in the Settings tab","outputDir":"","cancelled":false,"pdfPath":""})");
 
     fs::remove_all(working / "templates");
     const auto none = dispatcher.invoke("GetTemplates", "[]");
@@ -478,14 +497,212 @@ TEST_F(Generation, CommandLineGeneratesAPdf)
     ASSERT_TRUE(outcome) << outcome.error().text;
     EXPECT_EQ(outcome->exitStatus, 0) << outcome->output;
     EXPECT_EQ(outcome->output,
-        "Asking the AI engine…\nCompiling (attempt 1/3)…\n"
-            + dumpJson(Json(GenerateResult { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir() }))
+        "Asking the AI engine…\nPreparing the document…\nCompiling (attempt 1/3)…\nChecking the result…\n"
+            + dumpJson(Json(GenerateResult { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir(),
+                .Cancelled = false, .PdfPath = sibling(".pdf") }))
             + "\n");
     EXPECT_TRUE(exists(sibling(".pdf")));
     EXPECT_NE(readFile(texFile()).find("\\cvphoto{cv_photo_profile.png}"), std::string::npos);
     ASSERT_EQ(fake.requests().size(), 1u);
     EXPECT_NE(promptOf(fake.requests()[0]).find("USER DATA:\nAda Lovelace\nAnalyst\n\nTARGET POSITION: Engineer\n"),
         std::string::npos);
+}
+
+TEST_F(Generation, RateLimitedRequestReportsItsWait)
+{
+    fake.setReplies({ apiError(429, "RESOURCE_EXHAUSTED", "quota"), fakes::candidateReply(cvDocument("Ada")) });
+    std::vector<std::chrono::seconds> clientPauses;
+    ai::GeminiClient::Options clientOptions;
+    clientOptions.serviceUrl = fake.url();
+    clientOptions.pause = [&clientPauses](std::chrono::seconds wait) { clientPauses.push_back(wait); };
+    app.setEngine({ std::string(apiKey), std::make_shared<const ai::GeminiClient>(std::string(apiKey), clientOptions) });
+
+    const auto result = generateCV(request, options);
+
+    EXPECT_TRUE(result.Success) << result.Message;
+    EXPECT_EQ(clientPauses, (std::vector<std::chrono::seconds> { std::chrono::seconds(45) }));
+    EXPECT_EQ(stages,
+        (std::vector<std::string> { "Asking the AI engine…", "Waiting 45 s for the service (rate limit)…",
+            "Preparing the document…", "Compiling (attempt 1/3)…", "Checking the result…" }));
+}
+
+// The working folders of processes still alive whose folder lies under `base`.
+std::vector<std::string> processesWorkingUnder(const std::string& base)
+{
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        const auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const auto folder = fs::read_symlink(entry.path() / "cwd", ignored);
+        if (!ignored && folder.string().starts_with(base))
+            found.push_back(name + " " + folder.string());
+    }
+    return found;
+}
+
+// Cancels `token` from another thread a little after it is started, as a
+// click on Cancel would while the generating thread is busy.
+class LateCancel {
+public:
+    void start(CancellationToken& token)
+    {
+        if (!m_thread.joinable())
+            m_thread = std::thread([&token] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                token.cancel();
+            });
+    }
+    ~LateCancel()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
+TEST_F(Generation, CancelStopsEveryStageAndRemovesOnlyThisGenerationsFiles)
+{
+    using namespace std::chrono_literals;
+    // pdflatex runs until it is killed; the service answers after half a minute.
+    const auto endless = fakes::candidateReply(cvDocument("Loop \\def\\x{\\x}\\x"));
+    auto slow = fakes::candidateReply(cvDocument("Ada"));
+    slow.delayMs = 30000;
+    struct Case {
+        const char* name;
+        std::vector<fakes::FakeReply> replies;
+        StageKind cancelAt;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        { "during the model request", { slow }, StageKind::Asking, 1 },
+        { "during pdflatex", { endless }, StageKind::Compiling, 1 },
+        { "during the rate-limit pause", { apiError(429, "RESOURCE_EXHAUSTED", "quota") }, StageKind::Waiting, 1 },
+    };
+    TempDir scratchBase;
+    const ScopedEnv tmp("TMPDIR", scratchBase.path());
+    const ScopedEnv timeout("KESTROVA_COMPILE_TIMEOUT", "120");
+    fs::create_directories(outputDir());
+    const auto earlier = outputDir() + "/cv_kestrova_20200101_000000.tex";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(earlier, "an earlier generation");
+        writeFile(outputDir() + "/cv_kestrova_20200101_000000.pdf", "its PDF");
+        fake.setReplies(c.replies);
+        const auto before = fake.requests().size();
+        // The client waits for real, as in the product, so the pause must end early.
+        ai::GeminiClient::Options clientOptions;
+        clientOptions.serviceUrl = fake.url();
+        app.setEngine({ std::string(apiKey), std::make_shared<const ai::GeminiClient>(std::string(apiKey), clientOptions) });
+        CancellationToken token;
+        LateCancel canceller;
+        options.cancellation = &token;
+        stages.clear();
+        onStage = [&](const GenerationStage& stage) {
+            if (stage.kind == c.cancelAt)
+                canceller.start(token);
+        };
+
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = generateCV(request, options);
+        const auto took = std::chrono::steady_clock::now() - started;
+
+        EXPECT_FALSE(result.Success);
+        EXPECT_TRUE(result.Cancelled);
+        EXPECT_EQ(result.Message, "Generation cancelled");
+        EXPECT_EQ(result.OutputDir, "");
+        // Far less than the reply's delay, the pause or pdflatex's time limit:
+        // the stage was cut short, not waited out.
+        EXPECT_LT(took, 15s);
+        EXPECT_EQ(fake.requests().size() - before, c.requests);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(outputDir()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string> { "cv_kestrova_20200101_000000.pdf", "cv_kestrova_20200101_000000.tex" }));
+        EXPECT_EQ(readFile(earlier), "an earlier generation");
+        EXPECT_EQ(processesWorkingUnder(scratchBase.path()), std::vector<std::string> {});
+        EXPECT_TRUE(fs::is_empty(scratchBase.path()));
+    }
+}
+
+TEST_F(Generation, PageSeesTheStagesAndCancelsThroughTheBridge)
+{
+    auto slow = fakes::candidateReply(cvDocument("Ada"));
+    slow.delayMs = 30000;
+    fake.setReplies({ slow });
+    bridge::Dispatcher dispatcher;
+    bindOperations(dispatcher, app);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> events;
+    std::optional<bridge::Settlement> settled;
+    dispatcher.events().connect([&](const std::string& name, const std::string& payload) {
+        std::lock_guard lock(mutex);
+        events.push_back(name + " " + payload);
+        changed.notify_all();
+    });
+
+    dispatcher.dispatch("GenerateCV", dumpJson(Json::array({ Json(request) })), [&](bridge::Settlement outcome) {
+        std::lock_guard lock(mutex);
+        settled = std::move(outcome);
+        changed.notify_all();
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return !events.empty(); }));
+    }
+    const auto cancelled = dispatcher.invoke("CancelGeneration", "[]");
+    EXPECT_TRUE(cancelled.resolved);
+    EXPECT_EQ(cancelled.payload, "null");
+
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return settled.has_value(); }));
+    EXPECT_TRUE(settled->resolved);
+    EXPECT_EQ(settled->payload, R"({"success":false,"message":"Generation cancelled","outputDir":"","cancelled":true,"pdfPath":""})");
+    EXPECT_EQ(events,
+        (std::vector<std::string> {
+            R"(generation-progress {"attempt":0,"attempts":0,"seconds":0,"stage":"asking","text":"Asking the AI engine…"})" }));
+    // With nothing running, cancelling is harmless.
+    EXPECT_TRUE(dispatcher.invoke("CancelGeneration", "[]").resolved);
+}
+
+TEST_F(Generation, CommandLineStopsOnCtrlC)
+{
+    auto slow = fakes::candidateReply(cvDocument("Ada"));
+    slow.delayMs = 30000;
+    fake.setReplies({ slow });
+    writeFile(working / "cv.txt", "Ada Lovelace\nAnalyst");
+    // Once the request has reached the service, Ctrl+C goes to the program.
+    fake.onRequest([](const fakes::RecordedRequest&) {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string pid, command, state;
+            long parent = 0;
+            if (stat >> pid >> command >> state >> parent && command == "(kestrova-cli)" && parent == ::getpid())
+                ::kill(std::stol(pid), SIGINT);
+        }
+    });
+    platform::ProcessRequest run;
+    run.program = KESTROVA_BINARY_DIR "/kestrova-cli";
+    run.arguments = { "generate", "--data", working / "cv.txt", "--template", "corvel.tex" };
+    run.workingDirectory = working.path();
+    run.extraEnvironment = { { "GEMINI_API_KEY", std::string(apiKey) }, { "KESTROVA_GEMINI_URL", fake.url() },
+        { "XDG_DATA_HOME", dataHome.path() } };
+    run.timeLimit = std::chrono::seconds(20);
+
+    const auto outcome = platform::runProcess(run);
+
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_FALSE(outcome->timedOut);
+    EXPECT_EQ(outcome->exitStatus, 130) << outcome->output;
+    EXPECT_EQ(outcome->output,
+        "Asking the AI engine…\n"
+            + dumpJson(Json(GenerateResult { .Success = false, .Message = "Generation cancelled", .OutputDir = "", .Cancelled = true, .PdfPath = "" }))
+            + "\n");
 }
 
 } // namespace

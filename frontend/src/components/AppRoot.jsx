@@ -104,7 +104,16 @@ export default function AppRoot() {
         withPhoto,
         photoPath: withPhoto ? photoPath : '',
       });
-      setResultMsg({ type: result.success ? 'success' : 'error', text: result.message });
+      if (result.cancelled) {
+        // Stopped by the user: said plainly, with no error look and no notification.
+        setResultMsg({ type: 'cancelled', text: result.message });
+        return;
+      }
+      setResultMsg({
+        type: result.success ? 'success' : 'error',
+        text: result.message,
+        pdfPath: result.success ? result.pdfPath : '',
+      });
       if (result.success) {
         setOutputDir(result.outputDir);
         showNotification('success', '✨ CV generated successfully!');
@@ -118,6 +127,10 @@ export default function AppRoot() {
     } finally {
       setIsGenerating(false);
     }
+  };
+
+  const onCancel = () => {
+    api.cancelGeneration().catch((reason) => showNotification('error', reasonText(reason)));
   };
 
   const onSave = async (key) => {
@@ -224,7 +237,7 @@ export default function AppRoot() {
         <div className={panelClass('api')} data-panel="api">
           <SettingsTab currentKey={status.apiKeyMask} onSave={onSave} showNotification={showNotification} />
         </div>
-        {isGenerating && <GeneratingOverlay />}
+        {isGenerating && <GeneratingOverlay onCancel={onCancel} />}
       </main>
 
       {notification && (

@@ -175,7 +175,7 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
         onClick={() => onGenerate(extractedText, instructions)}
       />
 
-      {resultMsg && !isGenerating && <ResultPanel type={resultMsg.type} text={resultMsg.text} />}
+      {resultMsg && !isGenerating && <ResultPanel type={resultMsg.type} text={resultMsg.text} pdfPath={resultMsg.pdfPath} />}
     </div>
   );
 }

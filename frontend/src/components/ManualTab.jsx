@@ -2,7 +2,9 @@ import { useState } from 'react';
 import { FORM_SECTIONS } from '../constants.js';
 import { baseField, focusBorder } from '../fieldStyle.js';
 import { headingOf, trimWhiteSpace } from '../text.js';
+import { resultLook } from '../resultLook.js';
 import GenerateButton from './GenerateButton.jsx';
+import ResultPreview from './ResultPreview.jsx';
 
 const textArea = { ...baseField, lineHeight: 1.6, resize: 'none' };
 
@@ -28,10 +30,7 @@ export default function ManualTab({ onGenerate, isGenerating, resultMsg }) {
 
   const setSection = (key, text) => setSections((prev) => ({ ...prev, [key]: text }));
 
-  const resultLook =
-    resultMsg && resultMsg.type === 'error'
-      ? { background: 'rgba(239,68,68,0.08)', border: '1px solid rgba(239,68,68,0.3)', color: '#EF4444' }
-      : { background: 'rgba(255,107,26,0.08)', border: '1px solid rgba(255,107,26,0.3)', color: '#FF8C42' };
+  const look = resultMsg ? resultLook(resultMsg.type) : undefined;
 
   return (
     <div className="h-full flex flex-col overflow-hidden">
@@ -96,8 +95,9 @@ export default function ManualTab({ onGenerate, isGenerating, resultMsg }) {
         style={{ borderTop: '1px solid #1A2040', background: 'rgba(8,12,24,0.6)' }}
       >
         {resultMsg && !isGenerating && (
-          <div className="rounded-xl p-3 animate-fade-in" style={resultLook} data-testid="manual-result">
+          <div className="rounded-xl p-3 animate-fade-in" style={look} data-testid="manual-result" data-result={resultMsg.type}>
             <p className="font-mono text-xs whitespace-pre-wrap leading-relaxed">{resultMsg.text}</p>
+            {resultMsg.type === 'success' && resultMsg.pdfPath && <ResultPreview pdfPath={resultMsg.pdfPath} />}
           </div>
         )}
         <GenerateButton

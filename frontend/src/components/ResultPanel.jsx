@@ -1,12 +1,15 @@
-export default function ResultPanel({ type, text }) {
-  const isError = type === 'error';
-  const look = isError
-    ? { background: 'rgba(239,68,68,0.08)', border: '1px solid rgba(239,68,68,0.3)', color: '#EF4444' }
-    : { background: 'rgba(255,107,26,0.08)', border: '1px solid rgba(255,107,26,0.3)', color: '#FF8C42' };
+import { RESULT_LOOKS } from '../resultLook.js';
+import ResultPreview from './ResultPreview.jsx';
+
+// A successful generation also shows its PDF (pdfPath); warnings about the
+// result have their place under the message.
+export default function ResultPanel({ type, text, pdfPath }) {
+  const look = RESULT_LOOKS[type] ?? RESULT_LOOKS.success;
   return (
-    <div className="rounded-xl p-4 animate-fade-in" style={look} data-testid="result-panel">
-      <p className="font-semibold text-sm mb-1">{isError ? '✕ Error' : '✓ Success'}</p>
+    <div className="rounded-xl p-4 animate-fade-in" style={look.style} data-testid="result-panel" data-result={type}>
+      {look.title && <p className="font-semibold text-sm mb-1">{look.title}</p>}
       <p className="font-mono text-xs leading-relaxed whitespace-pre-wrap">{text}</p>
+      {type === 'success' && pdfPath && <ResultPreview pdfPath={pdfPath} />}
     </div>
   );
 }

@@ -165,6 +165,53 @@ describe('AppRoot generate handler', () => {
   });
 
   it.each([
+    { how: 'the Cancel button', press: () => userEvent.click(screen.getByRole('button', { name: 'Cancel' })) },
+    { how: 'Escape', press: () => userEvent.keyboard('{Escape}') },
+  ])('$how stops the generation; the result says so with no error look', async ({ press }) => {
+    const pending = deferred();
+    app.GenerateCV.mockReturnValue(pending.promise);
+    app.CancelGeneration.mockImplementation(async () => {
+      pending.resolve({ success: false, message: 'Generation cancelled', outputDir: '', cancelled: true, pdfPath: '' });
+      return null;
+    });
+    await renderApp();
+    await userEvent.click(tab('✎ Manual'));
+    fillManualForm();
+    await userEvent.click(manualGenerate());
+
+    await press();
+    await settle();
+
+    expect(app.CancelGeneration).toHaveBeenCalledTimes(1);
+    expect(screen.queryByTestId('generating-overlay')).not.toBeInTheDocument();
+    const result = within(panel('import')).getByTestId('result-panel');
+    expect(result).toHaveAttribute('data-result', 'cancelled');
+    expect(result).toHaveTextContent(/^Generation cancelled$/);
+    expect(result).not.toHaveTextContent('Error');
+    const manual = within(panel('manual')).getByTestId('manual-result');
+    expect(manual.textContent).toBe('Generation cancelled');
+    expect(manual.style.color).toBe('rgb(136, 146, 176)');
+    expect(toast()).not.toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Open CV →' })).not.toBeInTheDocument();
+  });
+
+  it('a failing cancel is told, and the generation goes on', async () => {
+    const pending = deferred();
+    app.GenerateCV.mockReturnValue(pending.promise);
+    app.CancelGeneration.mockRejectedValue('bridge lost');
+    await renderApp();
+    await userEvent.click(tab('✎ Manual'));
+    fillManualForm();
+    await userEvent.click(manualGenerate());
+    await userEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    await settle();
+    expect(toast()).toHaveTextContent('bridge lost');
+    expect(screen.getByTestId('generating-overlay')).toBeInTheDocument();
+    await act(async () => pending.resolve({ success: true, message: 'ok', outputDir: '/o' }));
+    expect(screen.queryByTestId('generating-overlay')).not.toBeInTheDocument();
+  });
+
+  it.each([
     { withPhoto: true, photoPath: '/home/ada/me.png', sent: '/home/ada/me.png' },
     { withPhoto: false, photoPath: '/home/ada/me.png', sent: '' },
   ])('sends the shared values (withPhoto $withPhoto)', async ({ withPhoto, photoPath, sent }) => {
