@@ -665,7 +665,7 @@ TEST_F(Generation, PageSeesTheStagesAndCancelsThroughTheBridge)
     EXPECT_EQ(settled->payload, R"({"success":false,"message":"Generation cancelled","outputDir":"","cancelled":true,"pdfPath":""})");
     EXPECT_EQ(events,
         (std::vector<std::string> {
-            R"(generation-progress {"attempt":0,"attempts":0,"seconds":0,"stage":"asking","text":"Asking the AI engine…"})" }));
+            R"(generation-progress {"stage":"asking","text":"Asking the AI engine…","attempt":0,"attempts":0,"seconds":0})" }));
     // With nothing running, cancelling is harmless.
     EXPECT_TRUE(dispatcher.invoke("CancelGeneration", "[]").resolved);
 }
