@@ -6,6 +6,7 @@
 // last one repeating; the cases below run in order and each takes its share.
 
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -23,6 +24,9 @@ import {
 import { launchKestrova } from './lib/kestrova.mjs';
 import { Page, waitUntil } from './lib/page.mjs';
 import { repositoryRoot } from './lib/webdriver.mjs';
+import { promisify } from 'node:util';
+
+const execFileAsync = promisify(execFile);
 
 const GENERATION_TIMEOUT = 120_000;
 const BROKEN_DOCUMENT = '\\documentclass{article}\n\\begin{document}\n\\kestrovaNoSuchMacro\n\\end{document}\n';
@@ -140,7 +144,10 @@ describe('generating a CV', () => {
 
     const result = await page.get({ text: '✓ Success' }, { timeout: GENERATION_TIMEOUT });
     await page.notification('✨ CV generated successfully!');
-    assert.deepEqual(await page.blockTexts(result), ['✓ Success', '✨ CV generated successfully!']);
+    const blocks = await page.blockTexts(result);
+    assert.deepEqual(blocks.slice(0, 2), ['✓ Success', '✨ CV generated successfully!']);
+    // Under the message: the new CV's first page (looked at below) and its actions.
+    assert.match(blocks[2], /Open PDF\nShow in folder/);
     await page.waitGone({ text: 'Moteur IA en cours' });
     await app.session.screenshot('import-tab-after-generation');
 
@@ -179,6 +186,39 @@ describe('generating a CV', () => {
     assert.deepEqual(answer, { resolved: true, value: null });
     await waitUntil(async () => (await opener.opened()).length === 2, { what: 'the folder opener to run' });
     assert.deepEqual((await opener.opened())[1], [outputFolder]);
+  });
+
+  it('shows the new CV inside the window and opens it or its folder', async () => {
+    await page.openTab('↗ Import');
+    const preview = await page.get({ role: 'image', name: 'First page of the new CV' }, { timeout: 20_000 });
+    const drawn = await page.withElement(preview, 'return [arguments[0].naturalWidth, arguments[0].complete]');
+    assert.deepEqual(drawn, [1000, true]);
+    const pdfs = await pdfsIn(outputFolder);
+    const pdf = path.join(outputFolder, pdfs[0]);
+    const count = await app.session.execute(
+      'return document.querySelector(\'[data-panel="import"] [data-testid="page-count"]\').textContent',
+    );
+    const pages = Number((await execFileAsync('pdfinfo', [pdf])).stdout.match(/^Pages:\s+(\d+)$/m)[1]);
+    assert.equal(count, pages === 1 ? '1 page' : `${pages} pages`);
+    await app.session.screenshot('result-preview');
+
+    await page.click({ role: 'button', name: 'Show every page' });
+    const view = await page.get({ role: 'dialog', name: 'Every page of the CV' });
+    await page.get({ role: 'image', name: `Page ${pages} of ${pages}` });
+    await app.session.screenshot('every-page');
+    await page.withElement(view, 'arguments[0].querySelector("button").click()');
+    await page.waitGone({ role: 'dialog', name: 'Every page of the CV' });
+
+    await page.click({ role: 'button', name: 'Open PDF' });
+    await waitUntil(async () => (await opener.opened()).length === 3, { what: 'the PDF to be opened' });
+    assert.deepEqual((await opener.opened())[2], [pdf]);
+    await page.click({ role: 'button', name: 'Show in folder' });
+    await waitUntil(async () => (await opener.opened()).length === 4, { what: 'the folder to be opened' });
+    assert.deepEqual((await opener.opened())[3], [outputFolder]);
+
+    // Only PDFs of the output folder are shown or opened.
+    const refused = await app.session.callOperation('RenderPdfPage', ['/etc/passwd', 0]);
+    assert.deepEqual(refused, { resolved: false, reason: 'cannot use passwd: it is not in the output folder', reasonType: 'string' });
   });
 
   it('generates from two sections of the manual form', async () => {

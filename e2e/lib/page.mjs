@@ -9,7 +9,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 
 // Runs in the page with one query; gives the first displayed match or null.
-//   role:  'button' | 'link' | 'textbox' | 'switch' | 'status' | 'alert' | 'heading' | 'image'
+//   role:  'button' | 'link' | 'textbox' | 'switch' | 'status' | 'alert' | 'heading' | 'image' | 'dialog'
 //   name:  the accessible name, compared after collapsing white space
 //   text:  any element whose own displayed text is this (the innermost one)
 //   match: 'exact' (default) | 'contains' | 'regex' (name or text is a pattern source)
@@ -49,6 +49,7 @@ const selectors = {
   alert: '[role=alert]',
   heading: 'h1, h2, h3, h4, h5, h6',
   image: 'img',
+  dialog: '[role=dialog]',
 };
 let found;
 if (query.role) {
