@@ -1,7 +1,7 @@
 #include "preview/pdf_preview.hpp"
 
 #include "core/file_io.hpp"
-#include "core/scratch_folder.hpp"
+#include "preview/png_writer.hpp"
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
@@ -59,14 +59,14 @@ Result<RenderedPage> renderPdfPage(const std::string& pdfPath, int page, int wid
         if (!image.is_valid())
             return failWith("page " + std::to_string(page + 1) + " could not be drawn");
 
-        // poppler writes PNG to files only: through a private folder.
-        auto scratch = ScratchFolder::create("kestrova-preview");
-        if (!scratch)
-            return failWith(scratch.error().text);
-        const auto pngPath = (std::filesystem::path(scratch->path()) / "page.png").string();
-        if (!image.save(pngPath, "png"))
-            return failWith("the picture of page " + std::to_string(page + 1) + " could not be written");
-        auto png = readWholeFile(pngPath);
+        if (image.format() != poppler::image::format_argb32)
+            return failWith("page " + std::to_string(page + 1) + " was drawn in an unexpected format");
+        // poppler's own PNG writer goes through a file at its slowest
+        // compression; the preview is encoded in memory for speed instead.
+        auto png = encodePng({ .data = reinterpret_cast<const unsigned char*>(image.const_data()),
+            .width = image.width(),
+            .height = image.height(),
+            .stride = image.bytes_per_row() });
         if (!png)
             return failWith(png.error().text);
         return RenderedPage { pageCount, page, image.width(), image.height(), std::move(*png) };
