@@ -85,11 +85,50 @@ size_t collectBody(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
-// libcurl calls this while the transfer runs, also while it waits for the
-// service; a non-zero answer aborts the transfer.
-int watchCancellation(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+struct CurlMultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// How often a cancellable transfer looks at its token while it waits.
+constexpr int cancellationWatchMs = 25;
+
+// Runs the transfer to its end like curl_easy_perform. With a token, it runs
+// through a multi handle that waits in short slices, so that a cancellation
+// aborts it within a slice, also while the service has not answered yet.
+CURLcode performTransfer(CURL* easy, const CancellationToken* cancellation)
 {
-    return isCancelled(static_cast<const CancellationToken*>(user)) ? 1 : 0;
+    if (!cancellation)
+        return curl_easy_perform(easy);
+    std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode result = CURLE_OK;
+    int running = 1;
+    while (running > 0) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_SEND_ERROR;
+            break;
+        }
+        if (running == 0)
+            break;
+        if (cancellation->cancelled()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        if (curl_multi_poll(multi.get(), nullptr, 0, cancellationWatchMs, nullptr) != CURLM_OK) {
+            result = CURLE_RECV_ERROR;
+            break;
+        }
+    }
+    if (running == 0) {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+                result = message->data.result;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return result;
 }
 
 size_t watchHeaders(char* data, size_t size, size_t count, void* user)
@@ -232,15 +271,10 @@ Result<ModelReply> GeminiClient::exchange(const std::string& url, const std::str
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, watchHeaders);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
-    if (cancellation) {
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watchCancellation);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancellation);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    }
     // Redirects are not followed: the key header would go along to whatever
     // host the redirect names. A redirect answer is reported as an HTTP error.
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = performTransfer(curl, cancellation);
     if (exchange.tooLarge)
         return failWith("failed to read AI engine response: the reply is larger than "
             + std::to_string(maxReplyBytes >> 20) + " MiB");
