@@ -216,6 +216,9 @@ describe('generating a CV', () => {
     await waitUntil(async () => (await opener.opened()).length === 4, { what: 'the folder to be opened' });
     assert.deepEqual((await opener.opened())[3], [outputFolder]);
 
+    // The recent list names the new CV.
+    await page.get({ role: 'button', name: `Open PDF ${pdfs[0]}` });
+
     // Only PDFs of the output folder are shown or opened.
     const refused = await app.session.callOperation('RenderPdfPage', ['/etc/passwd', 0]);
     assert.deepEqual(refused, { resolved: false, reason: 'cannot use passwd: it is not in the output folder', reasonType: 'string' });

@@ -71,6 +71,8 @@ public:
     // Page `page` (zero-based) of a PDF of the output folder as a picture:
     // {pageCount, page, width, height, image: "data:image/png;base64,..."}.
     Result<Json> RenderPdfPage(const std::string& path, int page);
+    // The CVs already in the output folder, newest first: [{pdfPath, name, modified}].
+    Json ListRecentCVs();
     Status SaveAPIKey(const std::string& key);
     Result<std::string> SelectFile(const std::string& kind);
 

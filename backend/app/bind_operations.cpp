@@ -25,6 +25,7 @@ void bindOperations(bridge::Dispatcher& dispatcher, App& app)
     dispatcher.bind("GetAPIKey", [&app]() { return app.GetAPIKey(); });
     dispatcher.bind("GetStatus", [&app]() { return app.GetStatus(); });
     dispatcher.bind("GetTemplates", [&app]() { return app.GetTemplates(); });
+    dispatcher.bind("ListRecentCVs", [&app]() { return app.ListRecentCVs(); });
     dispatcher.bind("OpenOutputFolder", [&app]() { return app.OpenOutputFolder(); });
     dispatcher.bind("OpenPdf", [&app](const std::string& path) { return app.OpenPdf(path); });
     dispatcher.bind("RenderPdfPage", [&app](const std::string& path, int page) { return app.RenderPdfPage(path, page); });

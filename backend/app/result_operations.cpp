@@ -10,6 +10,8 @@ namespace {
 
 // Wide enough for the larger view; the result panel shows it smaller.
 constexpr int previewWidthPx = 1000;
+// How many CVs the recent list shows.
+constexpr std::size_t recentLimit = 10;
 
 } // namespace
 
@@ -33,6 +35,14 @@ Result<Json> App::RenderPdfPage(const std::string& path, int page)
     answer["height"] = rendered->height;
     answer["image"] = preview::pngDataUrl(rendered->png);
     return answer;
+}
+
+Json App::ListRecentCVs()
+{
+    Json list = Json::array();
+    for (const auto& pdf : files::listOutputPdfs(recentLimit))
+        list.push_back(Json { { "pdfPath", pdf.path }, { "name", pdf.name }, { "modified", pdf.modified } });
+    return list;
 }
 
 } // namespace kestrova

@@ -13,6 +13,7 @@ export const saveAPIKey = (key) => app().SaveAPIKey(key);
 export const openOutputFolder = () => app().OpenOutputFolder();
 export const openPdf = (path) => app().OpenPdf(path);
 export const renderPdfPage = (path, page) => app().RenderPdfPage(path, page);
+export const listRecentCVs = () => app().ListRecentCVs();
 export const selectFile = (kind) => app().SelectFile(kind);
 export const extractFileText = (path) => app().ExtractFileText(path);
 

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 
 namespace kestrova::preview {
@@ -103,6 +106,34 @@ TEST(OutputPdf, OnlyPdfsDirectlyInTheOutputFolderPass)
         ASSERT_FALSE(checked);
         EXPECT_EQ(checked.error().text, c.expected);
     }
+}
+
+TEST(OutputPdf, RecentListIsNewestFirstAndHoldsOnlyPdfs)
+{
+    test::TempFolder data;
+    test::ScopedEnvironment environment { { "XDG_DATA_HOME", data.path() }, { "TZ", "UTC" } };
+    ::tzset();
+    EXPECT_TRUE(files::listOutputPdfs(10).empty());
+    const std::string output = settings::userDataPath("output");
+    const auto make = [&output](const std::string& name, std::time_t when) {
+        test::writeFile(output + "/" + name, "%PDF-1.5");
+        const struct timespec times[2] = { { when, 0 }, { when, 0 } };
+        ::utimensat(AT_FDCWD, (output + "/" + name).c_str(), times, 0);
+    };
+    make("old.pdf", 1'700'000'000);
+    make("new.pdf", 1'800'000'000);
+    make("middle.pdf", 1'750'000'000);
+    make("notes.tex", 1'900'000'000);
+    fs::create_directories(output + "/folder.pdf");
+    fs::create_symlink(output + "/old.pdf", output + "/link.pdf");
+
+    std::vector<std::string> rows;
+    for (const auto& pdf : files::listOutputPdfs(10))
+        rows.push_back(pdf.name + " " + pdf.modified + " " + (pdf.path == output + "/" + pdf.name ? "path" : pdf.path));
+    EXPECT_EQ(rows,
+        (std::vector<std::string> { "new.pdf 2027-01-15 08:00 path", "middle.pdf 2025-06-15 15:06 path",
+            "old.pdf 2023-11-14 22:13 path" }));
+    EXPECT_EQ(files::listOutputPdfs(2).size(), 2u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@ import { useRef, useState } from 'react';
 import * as api from '../api.js';
 import { baseField, focusBorder } from '../fieldStyle.js';
 import { baseName, reasonText } from '../text.js';
+import RecentCVs from './RecentCVs.jsx';
 import ResultPanel from './ResultPanel.jsx';
 import GenerateButton from './GenerateButton.jsx';
 
@@ -176,6 +177,7 @@ export default function ImportTab({ onGenerate, isGenerating, resultMsg, goalJob
       />
 
       {resultMsg && !isGenerating && <ResultPanel type={resultMsg.type} text={resultMsg.text} pdfPath={resultMsg.pdfPath} />}
+      <RecentCVs isGenerating={isGenerating} />
     </div>
   );
 }

@@ -21,6 +21,7 @@ export function installFakeApp() {
       GetAPIKey: vi.fn().mockResolvedValue(''),
       GetStatus: vi.fn().mockResolvedValue({ apiReady: true, latexReady: true, apiKeyMask: '' }),
       GetTemplates: vi.fn().mockResolvedValue(TEMPLATES),
+      ListRecentCVs: vi.fn().mockResolvedValue([]),
       OpenOutputFolder: vi.fn().mockResolvedValue(null),
       OpenPdf: vi.fn().mockResolvedValue(null),
       RenderPdfPage: vi
