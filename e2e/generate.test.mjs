@@ -6,6 +6,7 @@
 // last one repeating; the cases below run in order and each takes its share.
 
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { readdir, readFile, stat, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -23,6 +24,9 @@ import {
 import { launchKestrova } from './lib/kestrova.mjs';
 import { Page, waitUntil } from './lib/page.mjs';
 import { repositoryRoot } from './lib/webdriver.mjs';
+import { promisify } from 'node:util';
+
+const execFileAsync = promisify(execFile);
 
 const GENERATION_TIMEOUT = 120_000;
 const BROKEN_DOCUMENT = '\\documentclass{article}\n\\begin{document}\n\\kestrovaNoSuchMacro\n\\end{document}\n';
@@ -53,6 +57,8 @@ describe('generating a CV', () => {
       { latexFile: path.join(repositoryRoot, 'templates', 'elegant.tex'), delayMs: 8000 },
       // Manual form.
       { latexFile: path.join(repositoryRoot, 'templates', 'swe.tex'), delayMs: 1000 },
+      // Cancelled while the service takes its time.
+      { latexFile: path.join(repositoryRoot, 'templates', 'swe.tex'), delayMs: 60000 },
       // Failure: the first answer and both repairs.
       { latexFile: broken },
     ]);
@@ -122,7 +128,9 @@ describe('generating a CV', () => {
 
     await page.click({ role: 'button', name: '⚡ GENERATE WITH AI' });
     await page.get({ text: 'Moteur IA en cours' });
-    await page.get({ text: "Analyse des données par l'IA", match: 'contains' });
+    // The overlay follows the backend: the request to the service is under way.
+    await page.get({ text: 'Rédaction du code LaTeX', match: 'contains' });
+    await page.get({ text: 'Asking the AI engine…' });
     await page.get({ role: 'button', name: 'Generating...' });
     await page.settle();
     await app.session.screenshot('generating-overlay');
@@ -136,7 +144,10 @@ describe('generating a CV', () => {
 
     const result = await page.get({ text: '✓ Success' }, { timeout: GENERATION_TIMEOUT });
     await page.notification('✨ CV generated successfully!');
-    assert.deepEqual(await page.blockTexts(result), ['✓ Success', '✨ CV generated successfully!']);
+    const blocks = await page.blockTexts(result);
+    assert.deepEqual(blocks.slice(0, 2), ['✓ Success', '✨ CV generated successfully!']);
+    // Under the message: the new CV's first page (looked at below) and its actions.
+    assert.match(blocks[2], /Open PDF\nShow in folder/);
     await page.waitGone({ text: 'Moteur IA en cours' });
     await app.session.screenshot('import-tab-after-generation');
 
@@ -175,6 +186,42 @@ describe('generating a CV', () => {
     assert.deepEqual(answer, { resolved: true, value: null });
     await waitUntil(async () => (await opener.opened()).length === 2, { what: 'the folder opener to run' });
     assert.deepEqual((await opener.opened())[1], [outputFolder]);
+  });
+
+  it('shows the new CV inside the window and opens it or its folder', async () => {
+    await page.openTab('↗ Import');
+    const preview = await page.get({ role: 'image', name: 'First page of the new CV' }, { timeout: 20_000 });
+    const drawn = await page.withElement(preview, 'return [arguments[0].naturalWidth, arguments[0].complete]');
+    assert.deepEqual(drawn, [1000, true]);
+    const pdfs = await pdfsIn(outputFolder);
+    const pdf = path.join(outputFolder, pdfs[0]);
+    const count = await app.session.execute(
+      'return document.querySelector(\'[data-panel="import"] [data-testid="page-count"]\').textContent',
+    );
+    const pages = Number((await execFileAsync('pdfinfo', [pdf])).stdout.match(/^Pages:\s+(\d+)$/m)[1]);
+    assert.equal(count, pages === 1 ? '1 page' : `${pages} pages`);
+    await app.session.screenshot('result-preview');
+
+    await page.click({ role: 'button', name: 'Show every page' });
+    const view = await page.get({ role: 'dialog', name: 'Every page of the CV' });
+    await page.get({ role: 'image', name: `Page ${pages} of ${pages}` });
+    await app.session.screenshot('every-page');
+    await page.withElement(view, 'arguments[0].querySelector("button").click()');
+    await page.waitGone({ role: 'dialog', name: 'Every page of the CV' });
+
+    await page.click({ role: 'button', name: 'Open PDF' });
+    await waitUntil(async () => (await opener.opened()).length === 3, { what: 'the PDF to be opened' });
+    assert.deepEqual((await opener.opened())[2], [pdf]);
+    await page.click({ role: 'button', name: 'Show in folder' });
+    await waitUntil(async () => (await opener.opened()).length === 4, { what: 'the folder to be opened' });
+    assert.deepEqual((await opener.opened())[3], [outputFolder]);
+
+    // The recent list names the new CV.
+    await page.get({ role: 'button', name: `Open PDF ${pdfs[0]}` });
+
+    // Only PDFs of the output folder are shown or opened.
+    const refused = await app.session.callOperation('RenderPdfPage', ['/etc/passwd', 0]);
+    assert.deepEqual(refused, { resolved: false, reason: 'cannot use passwd: it is not in the output folder', reasonType: 'string' });
   });
 
   it('generates from two sections of the manual form', async () => {
@@ -218,6 +265,20 @@ describe('generating a CV', () => {
     assert.equal(pdfsAfter.length, pdfsBefore.length + 1, pdfsAfter.join(', '));
   });
 
+  it('stops a generation at once on Cancel and leaves the earlier CVs alone', async () => {
+    const before = (await readdir(outputFolder)).sort();
+    await page.click({ role: 'button', name: '✨ GENERATE WITH AI' });
+    await page.get({ text: 'Asking the AI engine…' });
+    await page.click({ role: 'button', name: 'Cancel' });
+    await page.waitGone({ text: 'Moteur IA en cours' }, { timeout: 10_000 });
+    const result = await page.get({ text: 'Generation cancelled' });
+    assert.equal(await page.colourOf(result), 'rgb(136, 146, 176)');
+    assert.equal(await page.isShown({ text: 'Generation failed' }), false);
+    assert.equal(await page.isShown({ role: 'button', name: 'Open CV →' }), false);
+    assert.deepEqual((await readdir(outputFolder)).sort(), before);
+    assert.equal((await fake.prompts()).length, 3);
+  });
+
   it("shows the backend's message line by line when the generation fails", async () => {
     await page.click({ role: 'button', name: '✨ GENERATE WITH AI' });
     await page.get({ text: 'Moteur IA en cours' });
@@ -249,8 +310,8 @@ describe('generating a CV', () => {
 
     // One first request and two repairs, each carrying the failure text.
     const prompts = await fake.prompts();
-    assert.equal(prompts.length, 5);
-    for (const repair of prompts.slice(3)) {
+    assert.equal(prompts.length, 6);
+    for (const repair of prompts.slice(4)) {
       assert.ok(repair.startsWith('The following LaTeX code failed to compile.\n\nERROR:\n! Undefined control sequence.'));
       assert.ok(repair.includes(`FAULTY CODE:\n${BROKEN_DOCUMENT.trim()}`));
     }

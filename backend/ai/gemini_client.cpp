@@ -3,6 +3,7 @@
 #include "platform/environment.hpp"
 
 #include "ai/gemini_response.hpp"
+#include "ai/curl_transfer.hpp"
 #include "ai/rate_limit_advice.hpp"
 #include "ai/http_exchange.hpp"
 #include "core/records.hpp"
@@ -141,20 +142,31 @@ GeminiClient::GeminiClient(std::string apiKey, Options options)
     , m_timeout(options.timeout)
     , m_pause(std::move(options.pause))
 {
-    if (!m_pause)
-        m_pause = [](std::chrono::seconds duration) { std::this_thread::sleep_for(duration); };
     initCurlOnce();
 }
 
-Result<std::string> GeminiClient::GenerateLatex(std::string_view prompt) const
+Result<std::string> GeminiClient::GenerateLatex(std::string_view prompt, const CallControl& control) const
 {
-    auto reply = Complete(prompt);
+    auto reply = Complete(prompt, control);
     if (!reply)
         return fail(reply.error());
     return extractLatexBlock(reply->text);
 }
 
-Result<ModelReply> GeminiClient::Complete(std::string_view prompt) const
+bool GeminiClient::pauseBeforeRetry(std::chrono::seconds delay, const CallControl& control) const
+{
+    if (control.waiting)
+        control.waiting(delay);
+    if (m_pause)
+        m_pause(delay);
+    else if (control.cancellation)
+        control.cancellation->waitFor(delay);
+    else
+        std::this_thread::sleep_for(delay);
+    return !isCancelled(control.cancellation);
+}
+
+Result<ModelReply> GeminiClient::Complete(std::string_view prompt, const CallControl& control) const
 {
     if (m_apiKey.empty())
         return fail("API key missing — configure it in the Settings tab");
@@ -168,10 +180,14 @@ Result<ModelReply> GeminiClient::Complete(std::string_view prompt) const
     // The key travels in the x-goog-api-key header that doRequest adds, never
     // in the address, so no address quoted anywhere can reveal it.
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
+        if (isCancelled(control.cancellation))
+            return fail(std::string(cancelledText));
         RateLimitAdvice advice;
-        auto reply = exchange(m_baseURL, *body, &advice);
+        auto reply = exchange(m_baseURL, *body, control.cancellation, &advice);
         if (reply)
             return reply;
+        if (isCancelled(control.cancellation))
+            return fail(std::string(cancelledText));
         // Google counts its days in Pacific time; retrying within minutes
         // cannot help until then.
         if (advice.dailyQuotaExhausted)
@@ -179,7 +195,8 @@ Result<ModelReply> GeminiClient::Complete(std::string_view prompt) const
                         "try again after that, or use another key");
         if (!isRetryable(reply.error().text))
             return fail(reply.error());
-        m_pause(advice.retryDelay.value_or(std::chrono::seconds(attempt * 10 + 35)));
+        if (!pauseBeforeRetry(advice.retryDelay.value_or(std::chrono::seconds(attempt * 10 + 35)), control))
+            return fail(std::string(cancelledText));
     }
     return fail("rate limit exceeded after " + std::to_string(maxAttempts)
         + " attempts — please try again in a few minutes");
@@ -237,7 +254,8 @@ Result<std::string> GeminiClient::doRequest(const std::string& url, const std::s
     return std::move(reply->text);
 }
 
-Result<ModelReply> GeminiClient::exchange(const std::string& url, const std::string& body, RateLimitAdvice* advice) const
+Result<ModelReply> GeminiClient::exchange(const std::string& url, const std::string& body,
+    const CancellationToken* cancellation, RateLimitAdvice* advice) const
 {
     // Every text that leaves this function passes through here: the key is
     // masked wherever a description from outside might quote it.
@@ -293,7 +311,7 @@ Result<ModelReply> GeminiClient::exchange(const std::string& url, const std::str
     // Redirects are not followed: the key header would go along to whatever
     // host the redirect names. A redirect answer is reported as an HTTP error.
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = performTransfer(curl, cancellation);
     if (exchange.tooLarge)
         return failWith("failed to read AI engine response: the reply is larger than "
             + std::to_string(maxReplyBytes >> 20) + " MiB");

@@ -30,7 +30,7 @@ public:
         std::string model;
         // Bound on each whole exchange.
         std::chrono::milliseconds timeout = std::chrono::seconds(120);
-        // Empty means std::this_thread::sleep_for.
+        // Empty means a real wait, cut short when the call is cancelled.
         Pause pause;
     };
 
@@ -40,10 +40,11 @@ public:
     // Sends the prompt (up to five attempts under rate limits, waiting as long
     // as the service advises, else 45, 55, 65… s; a spent daily quota stops at
     // once) and returns the LaTeX document cut out of the reply.
-    Result<std::string> GenerateLatex(std::string_view prompt) const;
+    Result<std::string> GenerateLatex(std::string_view prompt, const CallControl& control = {}) const;
 
     // The same attempts, giving the reply whole with its finish reason.
-    Result<ModelReply> Complete(std::string_view prompt) const override;
+    using AiClient::Complete;
+    Result<ModelReply> Complete(std::string_view prompt, const CallControl& control) const override;
 
     // The models the key may call generateContent on (GET /v1beta/models),
     // without the "models/" prefix.
@@ -59,7 +60,10 @@ public:
 private:
     // One exchange: the first part's text and the first candidate's finish
     // reason. A rate-limited answer fills `advice` when it is given.
-    Result<ModelReply> exchange(const std::string& url, const std::string& body, RateLimitAdvice* advice = nullptr) const;
+    Result<ModelReply> exchange(const std::string& url, const std::string& body,
+        const CancellationToken* cancellation = nullptr, RateLimitAdvice* advice = nullptr) const;
+    // Waits out one rate-limit pause; false when the call was cancelled meanwhile.
+    bool pauseBeforeRetry(std::chrono::seconds delay, const CallControl& control) const;
 
     std::string m_apiKey;
     std::string m_model;

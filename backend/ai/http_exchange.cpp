@@ -1,5 +1,7 @@
 #include "ai/http_exchange.hpp"
 
+#include "ai/curl_transfer.hpp"
+
 #include "core/text.hpp"
 
 #include <curl/curl.h>
@@ -122,7 +124,7 @@ Result<HttpResponse> performHttp(const HttpRequest& request)
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, watchHeaders);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = performTransfer(curl, request.cancellation);
     if (transfer.tooLarge)
         return fail("failed to read AI engine response: the reply is larger than "
             + std::to_string(maxReplyBytes >> 20) + " MiB");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cancellation.hpp"
 #include "core/error.hpp"
 
 #include <chrono>
@@ -24,6 +25,8 @@ struct HttpRequest {
     std::vector<std::string> headers;
     std::string body;
     std::chrono::milliseconds timeout = std::chrono::seconds(120);
+    // When given and cancelled, the transfer is aborted at once.
+    const CancellationToken* cancellation = nullptr;
 };
 
 struct HttpResponse {

@@ -20,10 +20,12 @@ class AiClient;
 }
 namespace latex {
 struct DiscoveryOptions;
+struct GenerationStage;
 }
 namespace privacy {
 class Redaction;
 }
+class CancellationToken;
 namespace platform {
 class FolderOpener;
 class SecretStore;
@@ -66,12 +68,24 @@ public:
     // Polled by the page while ExtractFileText runs: the scan's progress.
     ImportProgress GetImportProgress() const;
     GenerateResult GenerateCV(const GenerateRequest& request);
-    // GenerateCV telling each stage it reaches (the command line prints them).
-    GenerateResult generate(const GenerateRequest& request, std::function<void(std::string_view)> progress);
+    // The same, telling `progress` each stage as it is reached.
+    using StageObserver = std::function<void(const latex::GenerationStage&)>;
+    // `cancellation`, when given, stops it too (the command line's Ctrl+C).
+    GenerateResult GenerateCV(const GenerateRequest& request, const StageObserver& progress,
+        std::shared_ptr<CancellationToken> cancellation = nullptr);
+    // Stops the generation that is running, if any; it ends with "Generation cancelled".
+    void CancelGeneration();
     std::string GetAPIKey();
     AppStatus GetStatus();
     Result<std::vector<Template>> GetTemplates();
     Status OpenOutputFolder();
+    // Opens a PDF of the output folder in the default viewer.
+    Status OpenPdf(const std::string& path);
+    // Page `page` (zero-based) of a PDF of the output folder as a picture:
+    // {pageCount, page, width, height, image: "data:image/png;base64,..."}.
+    Result<Json> RenderPdfPage(const std::string& path, int page);
+    // The CVs already in the output folder, newest first: [{pdfPath, name, modified}].
+    Json ListRecentCVs();
     Status SaveAPIKey(const std::string& key);
     Result<std::string> SelectFile(const std::string& kind);
     ProviderSettings GetProviderSettings();
@@ -120,6 +134,8 @@ private:
     // page by page while the other fields are read.
     mutable std::mutex m_importLock;
     ImportProgress m_import;
+    // The token of each generation still running.
+    std::vector<std::shared_ptr<CancellationToken>> m_generations;
 };
 
 } // namespace kestrova

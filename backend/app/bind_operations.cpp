@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "bridge/dispatcher.hpp"
+#include "latex/generation_stage.hpp"
 
 namespace kestrova {
 
@@ -10,14 +11,25 @@ void bindOperations(bridge::Dispatcher& dispatcher, App& app)
     // One line per operation that is built; the page sees exactly these names.
     (void)dispatcher;
     (void)app;
+    dispatcher.bind("CancelGeneration", [&app]() {
+        app.CancelGeneration();
+        return Status {};
+    });
     dispatcher.bind("CheckLatex", [&app]() { return app.CheckLatex(); });
     dispatcher.bind("ExtractFileText", [&app](const std::string& path) { return app.ExtractFileText(path); });
-    dispatcher.bind("GenerateCV", [&app](const GenerateRequest& request) { return app.GenerateCV(request); });
+    dispatcher.bind("GenerateCV", [&app, &dispatcher](const GenerateRequest& request) {
+        return app.GenerateCV(request, [&dispatcher](const latex::GenerationStage& stage) {
+            dispatcher.events().publish("generation-progress", latex::stageJson(stage));
+        });
+    });
     dispatcher.bind("GetAPIKey", [&app]() { return app.GetAPIKey(); });
     dispatcher.bind("GetImportProgress", [&app]() { return app.GetImportProgress(); });
     dispatcher.bind("GetStatus", [&app]() { return app.GetStatus(); });
     dispatcher.bind("GetTemplates", [&app]() { return app.GetTemplates(); });
+    dispatcher.bind("ListRecentCVs", [&app]() { return app.ListRecentCVs(); });
     dispatcher.bind("OpenOutputFolder", [&app]() { return app.OpenOutputFolder(); });
+    dispatcher.bind("OpenPdf", [&app](const std::string& path) { return app.OpenPdf(path); });
+    dispatcher.bind("RenderPdfPage", [&app](const std::string& path, int page) { return app.RenderPdfPage(path, page); });
     dispatcher.bind("SaveAPIKey", [&app](const std::string& key) { return app.SaveAPIKey(key); });
     dispatcher.bind("SelectFile", [&app](const std::string& kind) { return app.SelectFile(kind); });
     dispatcher.bind("GetProviderSettings", [&app]() { return app.GetProviderSettings(); });

@@ -1,10 +1,12 @@
 #include "app/app.hpp"
 
+#include "core/cancellation.hpp"
 #include "latex/catalogue.hpp"
 #include "latex/pipeline.hpp"
 #include "privacy/redacting_client.hpp"
 #include "privacy/redaction.hpp"
 
+#include <algorithm>
 #include <exception>
 
 namespace kestrova {
@@ -16,16 +18,31 @@ Result<std::vector<Template>> App::GetTemplates()
 
 GenerateResult App::GenerateCV(const GenerateRequest& request)
 {
-    return generate(request, {});
+    return GenerateCV(request, StageObserver {});
 }
 
-GenerateResult App::generate(const GenerateRequest& request, std::function<void(std::string_view)> progress)
+GenerateResult App::GenerateCV(const GenerateRequest& request, const StageObserver& progress,
+    std::shared_ptr<CancellationToken> cancellation)
 {
+    const auto token = cancellation ? std::move(cancellation) : std::make_shared<CancellationToken>();
+    {
+        std::lock_guard lock(m_lock);
+        m_generations.push_back(token);
+    }
+    struct Unregister {
+        App& app;
+        const std::shared_ptr<CancellationToken>& token;
+        ~Unregister()
+        {
+            std::lock_guard lock(app.m_lock);
+            std::erase(app.m_generations, token);
+        }
+    } unregister { *this, token };
+
     // The page learns of every failure through the result, never through a
     // rejected call, so even an unexpected fault becomes a message.
     try {
         latex::GenerationOptions options;
-        options.progress = std::move(progress);
         // With the privacy switch on, every request of this generation goes
         // through one mapping of the person's details to placeholders.
         const auto redaction = providerState().config.keepContactDetailsLocal ? redactionFor(request) : nullptr;
@@ -38,15 +55,26 @@ GenerateResult App::generate(const GenerateRequest& request, std::function<void(
             }
             return latex::GenerationEngine { std::move(current.apiKey), std::move(current.client) };
         };
+        options.progress = progress;
+        options.cancellation = token.get();
         GenerateResult result = latex::generateCV(request, options);
         if (latestClient) {
             for (const auto& warning : latestClient->warnings())
-                result.Message += "\n⚠ " + warning;
+                result.Warnings.push_back(warning);
         }
         return result;
     } catch (const std::exception& fault) {
-        return { .Success = false, .Message = std::string("❌ ") + fault.what(), .OutputDir = {} };
+        GenerateResult failed;
+        failed.Message = std::string("❌ ") + fault.what();
+        return failed;
     }
+}
+
+void App::CancelGeneration()
+{
+    std::lock_guard lock(m_lock);
+    for (const auto& token : m_generations)
+        token->cancel();
 }
 
 } // namespace kestrova

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "bridge/event_channel.hpp"
 #include "core/error.hpp"
 #include "core/records.hpp"
 
 #include <functional>
+#include <limits>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -55,7 +58,12 @@ public:
     using TaskStarter = std::function<void(std::function<void()> task)>;
     void setTaskStarter(TaskStarter starter) { m_startTask = std::move(starter); }
 
+    // The backend-to-page events that travel beside the calls. Thread-safe,
+    // so reachable through a const dispatcher.
+    EventChannel& events() const { return *m_events; }
+
 private:
+    std::shared_ptr<EventChannel> m_events = std::make_shared<EventChannel>();
     struct Entry {
         std::size_t arity = 0;
         Handler handler;
@@ -73,6 +81,13 @@ T decodeArgument(const Json& value, std::size_t index)
         if (!value.is_string())
             throw std::invalid_argument("argument " + std::to_string(index + 1) + " must be a string");
         return value.get<std::string>();
+    } else if constexpr (std::is_same_v<T, int>) {
+        if (!value.is_number_integer())
+            throw std::invalid_argument("argument " + std::to_string(index + 1) + " must be a whole number");
+        const auto number = value.get<long long>();
+        if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+            throw std::invalid_argument("argument " + std::to_string(index + 1) + " is out of range");
+        return static_cast<int>(number);
     } else if constexpr (std::is_same_v<T, bool>) {
         if (!value.is_boolean())
             throw std::invalid_argument("argument " + std::to_string(index + 1) + " must be a boolean");

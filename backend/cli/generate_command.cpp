@@ -1,12 +1,18 @@
 #include "cli/generate_command.hpp"
 
 #include "app/app.hpp"
+#include "core/cancellation.hpp"
+#include "latex/generation_stage.hpp"
 #include "core/file_io.hpp"
 #include "core/records.hpp"
 #include "ai/provider.hpp"
 
+#include <atomic>
+#include <csignal>
 #include <iostream>
 #include <optional>
+#include <pthread.h>
+#include <thread>
 #include <string>
 #include <string_view>
 
@@ -67,6 +73,42 @@ std::optional<GenerateArguments> parseArguments(int argc, const char* const* arg
     return parsed;
 }
 
+// Turns Ctrl+C into a cancellation for as long as it lives. SIGINT is blocked
+// in every thread and taken by a thread of its own with sigwait, so the token
+// is cancelled from ordinary code, not from a signal handler.
+class InterruptWatch {
+public:
+    explicit InterruptWatch(CancellationToken& token)
+    {
+        sigemptyset(&m_signals);
+        sigaddset(&m_signals, SIGINT);
+        pthread_sigmask(SIG_BLOCK, &m_signals, &m_previous);
+        m_thread = std::thread([this, &token] {
+            int received = 0;
+            if (sigwait(&m_signals, &received) == 0 && !m_stopping.load())
+                token.cancel();
+        });
+    }
+    ~InterruptWatch()
+    {
+        m_stopping.store(true);
+        pthread_kill(m_thread.native_handle(), SIGINT);
+        m_thread.join();
+        pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+private:
+    sigset_t m_signals;
+    sigset_t m_previous;
+    std::atomic<bool> m_stopping { false };
+    std::thread m_thread;
+};
+
+// The exit status of a command stopped by Ctrl+C, as shells report it.
+constexpr int interruptedStatus = 128 + SIGINT;
+
 } // namespace
 
 int runGenerateCommand(int argc, const char* const* argv)
@@ -91,6 +133,10 @@ int runGenerateCommand(int argc, const char* const* argv)
     request.WithPhoto = arguments->photo.has_value();
     request.PhotoPath = arguments->photo.value_or("");
 
+    // Blocked before any thread starts, so that every thread inherits the mask.
+    const auto cancellation = std::make_shared<CancellationToken>();
+    InterruptWatch interrupts(*cancellation);
+
     App app;
     app.startup(nullptr);
     // The options win over the settings file and the environment, for this run only.
@@ -104,8 +150,12 @@ int runGenerateCommand(int argc, const char* const* argv)
     if (arguments->keepContactLocal)
         state.config.keepContactDetailsLocal = true;
     app.setProvider(std::move(state));
-    const auto result = app.generate(request, [](std::string_view stage) { std::cerr << stage << std::endl; });
+    const auto result = app.GenerateCV(
+        request, [](const latex::GenerationStage& stage) { std::cerr << latex::stageText(stage) << std::endl; },
+        cancellation);
     std::cout << dumpJson(Json(result)) << '\n';
+    if (result.Cancelled)
+        return interruptedStatus;
     return result.Success ? 0 : 1;
 }
 

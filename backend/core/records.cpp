@@ -96,6 +96,8 @@ void to_json(Json& json, const GenerateResult& value)
     json["message"] = value.Message;
     json["outputDir"] = value.OutputDir;
     json["warnings"] = value.Warnings;
+    json["cancelled"] = value.Cancelled;
+    json["pdfPath"] = value.PdfPath;
 }
 
 void from_json(const Json& json, GenerateResult& value)
@@ -105,6 +107,8 @@ void from_json(const Json& json, GenerateResult& value)
     readText(json, "message", value.Message);
     readText(json, "outputDir", value.OutputDir);
     readTextList(json, "warnings", value.Warnings);
+    readBool(json, "cancelled", value.Cancelled);
+    readText(json, "pdfPath", value.PdfPath);
 }
 
 void to_json(Json& json, const AppStatus& value)

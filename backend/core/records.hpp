@@ -33,6 +33,10 @@ struct GenerateResult {
     // facts, sample text of the template, possible inventions); empty when
     // nothing, and on failure.
     std::vector<std::string> Warnings;
+    // True when the user stopped the generation; Message then says so.
+    bool Cancelled = false;
+    // The new PDF on success, else empty.
+    std::string PdfPath;
 };
 
 struct AppStatus {

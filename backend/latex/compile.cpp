@@ -118,7 +118,8 @@ CompileResult Compile(const std::string& texPath, const std::string& photoPath)
     return Compile(texPath, photoPath, DiscoveryOptions {});
 }
 
-CompileResult Compile(const std::string& givenPath, const std::string& photoPath, const DiscoveryOptions& discovery)
+CompileResult Compile(const std::string& givenPath, const std::string& photoPath, const DiscoveryOptions& discovery,
+    const CancellationToken* cancellation)
 {
     const auto pdflatex = FindPdfLatex(discovery);
     if (!pdflatex)
@@ -144,9 +145,13 @@ CompileResult Compile(const std::string& givenPath, const std::string& photoPath
 
     const auto limit = compileTimeLimit();
     for (int run = 1; run <= 2; ++run) {
-        auto outcome = platform::runProcess(sandboxedPdflatexRun(*pdflatex, scratch->path(), texName, limit));
+        auto invocation = sandboxedPdflatexRun(*pdflatex, scratch->path(), texName, limit);
+        invocation.cancellation = cancellation;
+        auto outcome = platform::runProcess(invocation);
         if (!outcome)
             return compileFailure(outcome.error().text);
+        if (outcome->cancelled)
+            return compileFailure("pdflatex was stopped: the generation was cancelled");
         if (const auto stopped = stoppedRunText(*outcome, limit); !stopped.empty())
             return compileFailure(outcome->output.empty() ? stopped : outputTail(outcome->output) + "\n" + stopped);
         // A run that stopped at an error is not repeated: the second run

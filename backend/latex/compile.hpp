@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cancellation.hpp"
 #include "latex/discovery/pdflatex_discovery.hpp"
 
 #include <chrono>
@@ -19,8 +20,10 @@ struct CompileResult {
 // Prepares the .tex file in place (photo, sanitising) and runs pdflatex twice
 // in the file's folder. A path that does not end in ".tex" gets it appended.
 CompileResult Compile(const std::string& texPath, const std::string& photoPath);
-// The same, finding pdflatex in the places the options name.
-CompileResult Compile(const std::string& texPath, const std::string& photoPath, const DiscoveryOptions& discovery);
+// The same, finding pdflatex in the places the options name. A cancelled
+// token kills a running pdflatex at once and ends with a failure.
+CompileResult Compile(const std::string& texPath, const std::string& photoPath, const DiscoveryOptions& discovery,
+    const CancellationToken* cancellation = nullptr);
 
 // The failure text of a compilation that left no PDF: the digest of the log
 // beside the .tex file (every error with its l.N line, missing packages and

@@ -33,7 +33,9 @@ constexpr auto pauseBeforeRecompiling = std::chrono::seconds(2);
 
 GenerateResult failure(std::string message)
 {
-    return { .Success = false, .Message = std::move(message), .OutputDir = {}, .Warnings = {} };
+    GenerateResult result;
+    result.Message = std::move(message);
+    return result;
 }
 
 // Creates the folder and its missing parents with permission bits 0755.
@@ -54,15 +56,34 @@ Status createFolders(const std::string& path)
 }
 
 // One request to the model and the document chosen in its reply.
-Result<DocumentChoice> askModel(const std::function<GenerationEngine()>& engine, const std::string& prompt)
+Result<DocumentChoice> askModel(
+    const std::function<GenerationEngine()>& engine, const std::string& prompt, const ai::CallControl& control)
 {
     const auto client = engine().client;
     if (!client)
         return fail("API key missing — configure it in the Settings tab");
-    auto reply = client->Complete(prompt);
+    auto reply = client->Complete(prompt, control);
     if (!reply)
         return fail(reply.error());
     return chooseDocument(reply->text, reply->finishReason);
+}
+
+GenerateResult cancelledResult()
+{
+    GenerateResult result;
+    result.Message = std::string(cancelledMessage);
+    result.Cancelled = true;
+    return result;
+}
+
+// A cancelled generation leaves nothing of its own behind: its .tex and a PDF
+// of an earlier attempt. Files of earlier generations carry other names.
+void removeGenerationFiles(const std::string& texPath)
+{
+    std::error_code ignored;
+    std::filesystem::remove(texPath, ignored);
+    std::filesystem::remove(texStem(texPath) + ".pdf", ignored);
+    Cleanup(texPath);
 }
 
 std::tm localNow()
@@ -94,9 +115,16 @@ std::string texFileName(const std::tm& localTime)
 
 GenerateResult generateCV(const GenerateRequest& request, const GenerationOptions& options)
 {
-    const auto report = [&options](std::string_view stage) {
+    const auto report = [&options](GenerationStage stage) {
         if (options.progress)
             options.progress(stage);
+    };
+    const auto cancelled = [&options] { return isCancelled(options.cancellation); };
+    const ai::CallControl control {
+        .cancellation = options.cancellation,
+        .waiting = [&report](std::chrono::seconds delay) {
+            report({ .kind = StageKind::Waiting, .seconds = static_cast<int>(delay.count()) });
+        },
     };
     const auto engine = [&options]() { return options.engine ? options.engine() : GenerationEngine {}; };
 
@@ -142,12 +170,17 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
             options.notices(notices);
     };
 
-    report("Asking the AI engine…");
+    if (cancelled())
+        return cancelledResult();
+    report({ .kind = StageKind::Asking });
     const auto prompt = generationPrompt(request, *templateText, photoWanted);
-    auto answered = askModel(engine, prompt);
+    auto answered = askModel(engine, prompt, control);
+    if (cancelled())
+        return cancelledResult();
     if (!answered)
         return failure("❌ AI Engine error: " + answered.error().text);
     auto choice = std::move(*answered);
+    report({ .kind = StageKind::Preparing });
 
     const auto outputDir = settings::userDataPath("output");
     if (auto created = createFolders(outputDir); !created)
@@ -190,9 +223,14 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
                 ending = Ending::PhotoLost;
             } else {
                 ending = Ending::CompilationFailed;
-                report("Compiling (attempt " + std::to_string(attempts) + "/" + std::to_string(maxCompilations) + ")…");
-                const auto compiled = Compile(texPath, photoPath, options.discovery);
+                report({ .kind = StageKind::Compiling, .attempt = attempts, .attempts = maxCompilations });
+                const auto compiled = Compile(texPath, photoPath, options.discovery, options.cancellation);
+                if (cancelled()) {
+                    removeGenerationFiles(texPath);
+                    return cancelledResult();
+                }
                 if (compiled.success) {
+                    report({ .kind = StageKind::Checking });
                     Cleanup(texPath);
                     giveNotices();
                     // The checker's notices first (what was changed before
@@ -202,7 +240,7 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
                              VerificationInput { request.UserData, request.GoalJob, request.Instruction }, *templateText))
                         warnings.push_back(std::move(warning));
                     return { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir,
-                        .Warnings = std::move(warnings) };
+                        .Warnings = std::move(warnings), .Cancelled = false, .PdfPath = compiled.pdfPath };
                 }
                 failureText = compiled.failureText;
             }
@@ -213,19 +251,30 @@ GenerateResult generateCV(const GenerateRequest& request, const GenerationOption
         // A failed compilation goes back for repair, on the document as the
         // model wrote it; a cut reply or a lost photo place is asked for anew.
         const bool repair = ending == Ending::CompilationFailed;
-        report(repair ? "Repairing…" : "Asking the AI engine again…");
+        report({ .kind = repair ? StageKind::Repairing : StageKind::Asking });
         auto next = askModel(engine,
             repair ? repairPromptWithContext(failureText, choice.source, request.UserData, request.GoalJob,
                          request.Instruction, *templateText, photoWanted)
-                   : prompt);
+                   : prompt,
+            control);
+        if (cancelled()) {
+            removeGenerationFiles(texPath);
+            return cancelledResult();
+        }
         if (!next)
             break;
         choice = std::move(*next);
         if (repair) {
             if (options.pause)
                 options.pause(pauseBeforeRecompiling);
+            else if (options.cancellation)
+                options.cancellation->waitFor(pauseBeforeRecompiling);
             else
                 std::this_thread::sleep_for(pauseBeforeRecompiling);
+            if (cancelled()) {
+                removeGenerationFiles(texPath);
+                return cancelledResult();
+            }
         }
     }
     giveNotices();

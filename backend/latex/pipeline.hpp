@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/cancellation.hpp"
 #include "core/records.hpp"
 #include "latex/discovery/pdflatex_discovery.hpp"
 #include "latex/prompts.hpp"
+#include "latex/generation_stage.hpp"
 
 #include <chrono>
 #include <ctime>
@@ -30,10 +32,15 @@ struct GenerationOptions {
     // again before every model request, so a key saved meanwhile serves the
     // requests that follow.
     std::function<GenerationEngine()> engine;
-    // Waits between a repair and the next compilation; empty waits for real.
+    // Waits between a repair and the next compilation; empty waits for real
+    // (cut short by a cancellation).
     std::function<void(std::chrono::seconds)> pause;
-    // Told each stage the generation reaches; may be empty.
-    std::function<void(std::string_view stage)> progress;
+    // Told each stage the generation reaches, on the generating thread; may be empty.
+    std::function<void(const GenerationStage& stage)> progress;
+    // When cancelled, the model request is aborted, pdflatex killed, a pause
+    // ended; this generation's files are removed and the result says
+    // cancelledMessage. May be null.
+    const CancellationToken* cancellation = nullptr;
     // Where pdflatex is looked for, by the readiness check and every compilation.
     DiscoveryOptions discovery;
     // Given once, before the result returns, what the preparation of the
@@ -48,6 +55,9 @@ struct GenerationOptions {
 // off before its end is not repaired: the model is asked again. At most three
 // attempts. Every failure is a result.
 GenerateResult generateCV(const GenerateRequest& request, const GenerationOptions& options);
+
+// The message of a cancelled generation.
+inline constexpr std::string_view cancelledMessage = "Generation cancelled";
 
 // The message of a generation whose compilations all failed; it names the
 // folder that holds the .tex file.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/cancellation.hpp"
 #include "core/error.hpp"
 #include "platform/confinement.hpp"
 
@@ -35,6 +36,9 @@ struct ProcessRequest {
     std::optional<std::chrono::milliseconds> timeLimit;
     // Only the last bytes of the output are kept beyond this size.
     std::size_t maxOutputBytes = 8u << 20;
+    // When given and cancelled, the child and its process group are killed at
+    // once; the token is looked at every few tens of milliseconds.
+    const CancellationToken* cancellation = nullptr;
 };
 
 struct ProcessOutcome {
@@ -47,6 +51,8 @@ struct ProcessOutcome {
     // True when a confined child was killed because the files it wrote passed
     // the confinement's folder limit.
     bool folderLimitExceeded = false;
+    // True when the child was killed because the caller cancelled.
+    bool cancelled = false;
 };
 
 // Starts the program with no shell, standard input from /dev/null and

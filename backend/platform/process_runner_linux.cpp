@@ -218,6 +218,8 @@ Result<StartedChild> forkConfinedChild(std::vector<char*>& argv, std::vector<cha
 
 // How often the folder limit of a confined child is checked.
 constexpr auto folderWatchInterval = std::chrono::milliseconds(200);
+// How often a cancellable run looks at its token.
+constexpr auto cancellationWatchInterval = std::chrono::milliseconds(25);
 
 } // namespace
 
@@ -285,10 +287,18 @@ Result<ProcessOutcome> runProcess(const ProcessRequest& request)
         }
         if (watchFolder && !killed && (waitMs < 0 || waitMs > folderWatchInterval.count()))
             waitMs = static_cast<int>(folderWatchInterval.count());
+        if (request.cancellation && !killed && (waitMs < 0 || waitMs > cancellationWatchInterval.count()))
+            waitMs = static_cast<int>(cancellationWatchInterval.count());
         pollfd watched { outputFd, POLLIN, 0 };
         const int ready = ::poll(&watched, 1, waitMs);
         if (ready < 0 && errno == EINTR)
             continue;
+        if (!killed && isCancelled(request.cancellation)) {
+            // Output still in the pipe is of no use to a caller that gave up.
+            outcome.cancelled = true;
+            killGroup();
+            break;
+        }
         if (!killed && watchFolder
             && detail::bytesBelow(request.confinement->writablePaths) > request.confinement->maxFolderBytes) {
             outcome.folderLimitExceeded = true;

@@ -15,9 +15,9 @@ std::string RedactingClient::outgoing(std::string_view prompt) const
     return m_redaction->redact(prompt) + "\n\n" + std::string(Redaction::promptRule());
 }
 
-Result<ai::ModelReply> RedactingClient::Complete(std::string_view prompt) const
+Result<ai::ModelReply> RedactingClient::Complete(std::string_view prompt, const ai::CallControl& control) const
 {
-    auto reply = m_inner->Complete(outgoing(prompt));
+    auto reply = m_inner->Complete(outgoing(prompt), control);
     if (!reply)
         return fail(reply.error());
     if (m_redaction->empty())

@@ -18,7 +18,8 @@ class RedactingClient : public ai::AiClient {
 public:
     RedactingClient(std::shared_ptr<const ai::AiClient> inner, std::shared_ptr<const Redaction> redaction);
 
-    Result<ai::ModelReply> Complete(std::string_view prompt) const override;
+    Result<ai::ModelReply> Complete(std::string_view prompt, const ai::CallControl& control) const override;
+    using ai::AiClient::Complete;
 
     // The prompt as it leaves this computer.
     std::string outgoing(std::string_view prompt) const;

@@ -78,7 +78,19 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
     return TRUE;
 }
 
+// Hands one event to the page's dispatcher function; runs on the main thread.
+void deliverEvent(WebKitWebView* view, const std::string& name, const std::string& payloadJson)
+{
+    const std::string script = eventScript(name, payloadJson);
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 } // namespace
+
+std::string eventScript(const std::string& name, const std::string& payloadJson)
+{
+    return "window.kestrova && window.kestrova.onEvent(" + dumpJson(Json(name)) + ", " + payloadJson + ");";
+}
 
 std::string bridgeToken()
 {
@@ -116,8 +128,14 @@ std::string bridgeScript(const std::vector<std::string>& operationNames, const s
     });
   const App = {};
   for (const op of operations) App[op] = (...args) => call(op, args);
+  // Backend-to-page events: the shell calls onEvent(name, payload); the page
+  // listens on `events` and reads the payload from the event's detail.
+  const events = new EventTarget();
+  const onEvent = (name, payload) => {
+    events.dispatchEvent(new CustomEvent(String(name), { detail: payload }));
+  };
   Object.defineProperty(window, "kestrova", {
-    value: Object.freeze({ App: Object.freeze(App), operations }),
+    value: Object.freeze({ App: Object.freeze(App), operations, events, onEvent }),
     enumerable: true,
   });
 })();
@@ -139,6 +157,10 @@ void installBridge(WebKitUserContentManager* manager, WebKitWebView* view, const
     const std::string signal = std::string("script-message-with-reply-received::") + handlerName;
     g_signal_connect(manager, signal.c_str(), G_CALLBACK(onMessage), state);
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, handlerName, nullptr);
+
+    dispatcher.events().connect([view](const std::string& name, const std::string& payloadJson) {
+        runOnMainThread([view, name, payloadJson] { deliverEvent(view, name, payloadJson); });
+    });
 }
 
 } // namespace kestrova::shell

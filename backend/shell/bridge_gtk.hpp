@@ -15,11 +15,15 @@ namespace kestrova::shell {
 // carries `token`, which only this script knows.
 std::string bridgeScript(const std::vector<std::string>& operationNames, const std::string& token);
 
+// The script that hands one backend event to the page: it calls
+// window.kestrova.onEvent(name, payload), which the bridge script defines.
+std::string eventScript(const std::string& name, const std::string& payloadJson);
+
 // A fresh random token for one run of the program.
 std::string bridgeToken();
 
 // Connects the page of `view` to the dispatcher: injects the script and
-// answers its messages. Each call runs through Dispatcher::dispatch on a task
+// answers its messages, and delivers the dispatcher's events to the page. Each call runs through Dispatcher::dispatch on a task
 // of its own and is answered on the main thread. Messages that do not come
 // from the main frame of the page's own origin are refused.
 void installBridge(WebKitUserContentManager* manager, WebKitWebView* view, const bridge::Dispatcher& dispatcher);

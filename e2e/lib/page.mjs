@@ -53,6 +53,7 @@ const selectors = {
   notification: '[data-notification]',
   heading: 'h1, h2, h3, h4, h5, h6',
   image: 'img',
+  dialog: '[role=dialog]',
 };
 let found;
 if (query.role) {
@@ -101,7 +102,15 @@ export class Page {
 
   // The element id of the first displayed match, or null.
   async find(query) {
-    const value = await this.session.execute(FIND_SCRIPT, [query]);
+    let value;
+    try {
+      value = await this.session.execute(FIND_SCRIPT, [query]);
+    } catch (error) {
+      // The match left the page while the driver was making its handle (an
+      // overlay closing, a line replaced): it is not there any more.
+      if (/stale element/.test(String(error && error.message))) return null;
+      throw error;
+    }
     return value ? value[ELEMENT_KEY] : null;
   }
 

@@ -8,8 +8,12 @@ const app = () => window.kestrova.App;
 export const getStatus = () => app().GetStatus();
 export const getTemplates = () => app().GetTemplates();
 export const generateCV = (request) => app().GenerateCV(request);
+export const cancelGeneration = () => app().CancelGeneration();
 export const saveAPIKey = (key) => app().SaveAPIKey(key);
 export const openOutputFolder = () => app().OpenOutputFolder();
+export const openPdf = (path) => app().OpenPdf(path);
+export const renderPdfPage = (path, page) => app().RenderPdfPage(path, page);
+export const listRecentCVs = () => app().ListRecentCVs();
 export const selectFile = (kind) => app().SelectFile(kind);
 export const extractFileText = (path) => app().ExtractFileText(path);
 export const getImportProgress = () => app().GetImportProgress();
@@ -18,3 +22,16 @@ export const saveProviderSettings = (settings) => app().SaveProviderSettings(set
 export const listModels = (settings) => app().ListModels(settings);
 export const testConnection = (settings) => app().TestConnection(settings);
 export const previewRedaction = (request) => app().PreviewRedaction(request);
+
+// Backend-to-page events: the shell dispatches each one on
+// window.kestrova.events with its payload as the event's detail. Returns the
+// function that stops listening.
+export function onBackendEvent(name, handler) {
+  const target = window.kestrova && window.kestrova.events;
+  if (!target) return () => {};
+  const listener = (event) => handler(event.detail);
+  target.addEventListener(name, listener);
+  return () => target.removeEventListener(name, listener);
+}
+
+export const PROGRESS_EVENT = 'generation-progress';

@@ -93,10 +93,20 @@ export const PROGRESS_STEPS = [
   },
 ];
 
+// Which of the five steps each stage of the backend's generation shows. A
+// rate-limit wait stays on the step it interrupts.
+export const STAGE_STEP = {
+  asking: 1,
+  preparing: 2,
+  compiling: 3,
+  repairing: 3,
+  checking: 4,
+};
+
 // How long a notification stays, and the overlay's timers (milliseconds).
 export const NOTIFICATION_MS = 5500;
-export const STAGE_MS = 2800;
 export const DOTS_MS = 500;
+export const CLOCK_MS = 1000;
 
 // What to install when pdflatex is missing, on Linux: TeX Live from the
 // distribution's packages.

@@ -64,8 +64,6 @@ OpenAiClient::OpenAiClient(std::string apiKey, Options options)
     , m_timeout(options.timeout)
     , m_pause(std::move(options.pause))
 {
-    if (!m_pause)
-        m_pause = [](std::chrono::seconds duration) { std::this_thread::sleep_for(duration); };
 }
 
 std::string OpenAiClient::masked(std::string text) const
@@ -75,7 +73,7 @@ std::string OpenAiClient::masked(std::string text) const
     return text;
 }
 
-Result<HttpResponse> OpenAiClient::exchangeWithRetries(HttpRequest request) const
+Result<HttpResponse> OpenAiClient::exchangeWithRetries(HttpRequest request, const CallControl& control) const
 {
     if (m_baseUrl.empty())
         return fail("AI engine address missing — set the base URL in the Settings tab");
@@ -87,8 +85,11 @@ Result<HttpResponse> OpenAiClient::exchangeWithRetries(HttpRequest request) cons
     if (!m_apiKey.empty())
         request.headers.push_back("Authorization: Bearer " + m_apiKey);
 
+    request.cancellation = control.cancellation;
     for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
         auto response = performHttp(request);
+        if (isCancelled(control.cancellation))
+            return fail(std::string(cancelledText));
         if (!response)
             return fail(masked(response.error().text));
         if (response->status != 429)
@@ -96,7 +97,17 @@ Result<HttpResponse> OpenAiClient::exchangeWithRetries(HttpRequest request) cons
         if (attempt == maxAttempts)
             break;
         const auto asked = response->retryAfter ? retryAfterSeconds(*response->retryAfter) : std::nullopt;
-        m_pause(asked.value_or(std::chrono::seconds(attempt * 10 + 35)));
+        const auto delay = asked.value_or(std::chrono::seconds(attempt * 10 + 35));
+        if (control.waiting)
+            control.waiting(delay);
+        if (m_pause)
+            m_pause(delay);
+        else if (control.cancellation)
+            control.cancellation->waitFor(delay);
+        else
+            std::this_thread::sleep_for(delay);
+        if (isCancelled(control.cancellation))
+            return fail(std::string(cancelledText));
     }
     return fail("rate limit exceeded after " + std::to_string(maxAttempts)
         + " attempts — please try again in a few minutes");
@@ -122,7 +133,7 @@ std::string OpenAiClient::statusText(const HttpResponse& response, bool forModel
     return masked("AI engine HTTP error " + code + ": " + cause);
 }
 
-Result<ModelReply> OpenAiClient::Complete(std::string_view prompt) const
+Result<ModelReply> OpenAiClient::Complete(std::string_view prompt, const CallControl& control) const
 {
     if (m_model.empty())
         return fail("model missing — choose a model in the Settings tab");
@@ -141,7 +152,7 @@ Result<ModelReply> OpenAiClient::Complete(std::string_view prompt) const
     request.headers.emplace_back("Content-Type: application/json");
     request.body = dumpJson(payload);
 
-    auto response = exchangeWithRetries(std::move(request));
+    auto response = exchangeWithRetries(std::move(request), control);
     if (!response)
         return fail(response.error());
     if (response->status != 200)

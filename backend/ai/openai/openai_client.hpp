@@ -29,7 +29,7 @@ public:
         std::string model;
         // Bound on each whole exchange; local models can be slow.
         std::chrono::milliseconds timeout = std::chrono::seconds(300);
-        // Empty means std::this_thread::sleep_for.
+        // Empty means a real wait, which a cancellation ends early.
         Pause pause;
     };
 
@@ -39,7 +39,8 @@ public:
     // POST {base}/chat/completions with the prompt as the one user message,
     // up to five attempts under rate limits. A reply cut by the output limit
     // ("length") comes back with the finish reason "MAX_TOKENS".
-    Result<ModelReply> Complete(std::string_view prompt) const override;
+    Result<ModelReply> Complete(std::string_view prompt, const CallControl& control) const override;
+    using AiClient::Complete;
 
     // GET {base}/models: the ids of the models the server offers.
     Result<std::vector<std::string>> ListModels() const;
@@ -50,7 +51,7 @@ public:
 private:
     // Runs the exchange again while the server answers 429, pausing as its
     // Retry-After asks (else 45 s, 55 s, …); gives the first other answer.
-    Result<HttpResponse> exchangeWithRetries(HttpRequest request) const;
+    Result<HttpResponse> exchangeWithRetries(HttpRequest request, const CallControl& control = {}) const;
     // The text for an answer other than 200; `forModels` for the models list.
     std::string statusText(const HttpResponse& response, bool forModels) const;
     // The key, wherever an outside description quotes it, becomes "***".

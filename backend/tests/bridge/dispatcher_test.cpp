@@ -27,6 +27,7 @@ Dispatcher makeDispatcher()
     dispatcher.bind("RejectBadBytes", []() -> Status { return fail("bad \xC3 byte"); });
     dispatcher.bind("PhotoFlag", [](GenerateRequest request) { return request.WithPhoto; });
     dispatcher.bind("Status", []() { return AppStatus { true, false, "abcd" }; });
+    dispatcher.bind("Next", [](int number) { return number + 1; });
     return dispatcher;
 }
 
@@ -54,6 +55,11 @@ TEST(Dispatcher, AnswersEachShapeOfOperation)
         { "Echo", R"([42])", false, "cannot decode arguments: argument 1 must be a string" },
         { "PhotoFlag", R"(["text"])", false, "cannot decode arguments: GenerateRequest must be a JSON object" },
         { "Throw", "[]", false, "Throw failed: boom" },
+        { "Next", "[41]", true, "42" },
+        { "Next", "[-1]", true, "0" },
+        { "Next", "[1.5]", false, "cannot decode arguments: argument 1 must be a whole number" },
+        { "Next", R"(["1"])", false, "cannot decode arguments: argument 1 must be a whole number" },
+        { "Next", "[4294967296]", false, "cannot decode arguments: argument 1 is out of range" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.op) + " " + c.args);
@@ -133,4 +139,21 @@ TEST(Dispatcher, RejectsWhenNoTaskCanStart)
     ASSERT_EQ(settlements.size(), 1u);
     EXPECT_FALSE(settlements[0].resolved);
     EXPECT_TRUE(settlements[0].payload.starts_with("Echo: cannot start the operation: ")) << settlements[0].payload;
+}
+
+TEST(Dispatcher, EventsReachTheConnectedSinkOnly)
+{
+    auto dispatcher = makeDispatcher();
+    // Nothing connected yet: the event is dropped, nothing fails.
+    dispatcher.events().publish("early", Json::object());
+    std::vector<std::string> delivered;
+    dispatcher.events().connect([&delivered](const std::string& name, const std::string& payload) {
+        delivered.push_back(name + " " + payload);
+    });
+    dispatcher.events().publish("generation-progress", Json { { "stage", "asking" }, { "text", "caf\xE9" } });
+    // A moved dispatcher keeps its channel.
+    Dispatcher moved = std::move(dispatcher);
+    moved.events().publish("later", Json(nullptr));
+    EXPECT_EQ(delivered,
+        (std::vector<std::string> { "generation-progress {\"stage\":\"asking\",\"text\":\"caf\uFFFD\"}", "later null" }));
 }

@@ -9,10 +9,10 @@ TEST(Records, WrittenWithEveryKeyInOrder)
     EXPECT_EQ(dumpJson(Json(Template { "corvel.tex", "Corvel", "" })), R"({"file":"corvel.tex","label":"Corvel","preview":""})");
     EXPECT_EQ(dumpJson(Json(GenerateRequest {})),
         R"({"userData":"","instruction":"","goalJob":"","templateName":"","withPhoto":false,"photoPath":""})");
-    EXPECT_EQ(dumpJson(Json(GenerateResult { true, "ok", "/out", {} })),
-        R"({"success":true,"message":"ok","outputDir":"/out","warnings":[]})");
-    EXPECT_EQ(dumpJson(Json(GenerateResult { true, "ok", "/out", { "Figures not found in the PDF: 42", "b" } })),
-        R"({"success":true,"message":"ok","outputDir":"/out","warnings":["Figures not found in the PDF: 42","b"]})");
+    EXPECT_EQ(dumpJson(Json(GenerateResult { true, "ok", "/out", {}, false, "" })),
+        R"({"success":true,"message":"ok","outputDir":"/out","warnings":[],"cancelled":false,"pdfPath":""})");
+    EXPECT_EQ(dumpJson(Json(GenerateResult { true, "ok", "/out", { "Figures not found in the PDF: 42", "b" }, true, "/out/cv.pdf" })),
+        R"({"success":true,"message":"ok","outputDir":"/out","warnings":["Figures not found in the PDF: 42","b"],"cancelled":true,"pdfPath":"/out/cv.pdf"})");
     EXPECT_EQ(dumpJson(Json(AppStatus {})), R"({"apiReady":false,"latexReady":false,"apiKeyMask":"","sandboxNote":""})");
 }
 

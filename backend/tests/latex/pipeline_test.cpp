@@ -14,6 +14,12 @@
 #include "platform/process_runner.hpp"
 #include "settings/paths.hpp"
 
+#include <thread>
+#include <optional>
+#include <mutex>
+#include <fstream>
+#include <csignal>
+#include <condition_variable>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -86,7 +92,11 @@ protected:
             return GenerationEngine { current.apiKey, current.client };
         };
         options.pause = [this](std::chrono::seconds wait) { pauses.push_back(wait); };
-        options.progress = [this](std::string_view stage) { stages.emplace_back(stage); };
+        options.progress = [this](const GenerationStage& stage) {
+            stages.push_back(stageText(stage));
+            if (onStage)
+                onStage(stage);
+        };
         options.notices = [this](const std::vector<std::string>& given) { notices = given; };
         request.UserData = "Ada Lovelace, 50% analyst\nLondon";
         request.GoalJob = "Engineer";
@@ -132,6 +142,7 @@ protected:
     std::vector<std::chrono::seconds> pauses;
     std::vector<std::string> stages;
     std::vector<std::string> notices;
+    std::function<void(const GenerationStage&)> onStage;
     GenerateRequest request;
 };
 
@@ -197,7 +208,8 @@ TEST_F(Generation, FirstCompilationSucceeds)
         "- Load only the template's packages (graphicx); no other \\usepackage, no icon package.\n"
         "- The CV must fit on two pages at most.");
     EXPECT_TRUE(pauses.empty());
-    EXPECT_EQ(stages, (std::vector<std::string> { "Asking the AI engine…", "Compiling (attempt 1/3)…" }));
+    EXPECT_EQ(stages,
+        (std::vector<std::string> { "Asking the AI engine…", "Preparing the document…", "Compiling (attempt 1/3)…", "Checking the result…" }));
 }
 
 TEST_F(Generation, FailedCompilationIsRepaired)
@@ -230,8 +242,8 @@ TEST_F(Generation, FailedCompilationIsRepaired)
             "Engineer", "Be brief", templateText, false));
     EXPECT_EQ(pauses, (std::vector<std::chrono::seconds> { std::chrono::seconds(2) }));
     EXPECT_EQ(stages,
-        (std::vector<std::string> { "Asking the AI engine…", "Compiling (attempt 1/3)…", "Repairing…",
-            "Compiling (attempt 2/3)…" }));
+        (std::vector<std::string> { "Asking the AI engine…", "Preparing the document…", "Compiling (attempt 1/3)…", "Repairing…",
+            "Compiling (attempt 2/3)…", "Checking the result…" }));
     EXPECT_NE(readFile(texFile()).find("Repaired ``CV''"), std::string::npos);
     EXPECT_TRUE(exists(sibling(".pdf")));
     EXPECT_FALSE(exists(sibling(".log")));
@@ -266,8 +278,8 @@ TEST_F(Generation, RepairRequestCarriesEveryErrorAndTheUserData)
     // Only one run of pdflatex per failed attempt leaves the scratch folder:
     // nothing of the diagnostic pass is taken for a result.
     EXPECT_EQ(stages,
-        (std::vector<std::string> { "Asking the AI engine…", "Compiling (attempt 1/3)…", "Repairing…",
-            "Compiling (attempt 2/3)…" }));
+        (std::vector<std::string> { "Asking the AI engine…", "Preparing the document…", "Compiling (attempt 1/3)…", "Repairing…",
+            "Compiling (attempt 2/3)…", "Checking the result…" }));
 }
 
 TEST_F(Generation, SuccessCarriesWhatTheCheckOfThePdfFound)
@@ -526,7 +538,8 @@ TEST_F(Generation, BoundOperationsAnswerThroughTheDispatcher)
     const auto generated = dispatcher.invoke("GenerateCV", dumpJson(Json::array({ Json(request) })));
     ASSERT_TRUE(generated.resolved) << generated.payload;
     EXPECT_EQ(generated.payload,
-        dumpJson(Json(GenerateResult { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir() })));
+        dumpJson(Json(GenerateResult { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir(),
+            .Warnings = {}, .Cancelled = false, .PdfPath = sibling(".pdf") })));
 
     // Without a key the call still resolves, with the failure inside the result.
     App keyless;
@@ -535,7 +548,7 @@ TEST_F(Generation, BoundOperationsAnswerThroughTheDispatcher)
     const auto refused = keylessDispatcher.invoke("GenerateCV", R"([{"userData":"x","templateName":"corvel.tex"}])");
     ASSERT_TRUE(refused.resolved);
     EXPECT_EQ(refused.payload,
-        R"({"success":false,"message":"❌ API key missing — configure it in the Settings tab","outputDir":"","warnings":[]})");
+        R"({"success":false,"message":"❌ API key missing — configure it in the Settings tab","outputDir":"","warnings":[],"cancelled":false,"pdfPath":""})");
 
     fs::remove_all(working / "templates");
     const auto none = dispatcher.invoke("GetTemplates", "[]");
@@ -561,8 +574,9 @@ TEST_F(Generation, CommandLineGeneratesAPdf)
     ASSERT_TRUE(outcome) << outcome.error().text;
     EXPECT_EQ(outcome->exitStatus, 0) << outcome->output;
     EXPECT_EQ(outcome->output,
-        "Asking the AI engine…\nCompiling (attempt 1/3)…\n"
-            + dumpJson(Json(GenerateResult { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir() }))
+        "Asking the AI engine…\nPreparing the document…\nCompiling (attempt 1/3)…\nChecking the result…\n"
+            + dumpJson(Json(GenerateResult { .Success = true, .Message = "✨ CV generated successfully!", .OutputDir = outputDir(),
+                .Warnings = {}, .Cancelled = false, .PdfPath = sibling(".pdf") }))
             + "\n");
     EXPECT_TRUE(exists(sibling(".pdf")));
     EXPECT_NE(readFile(texFile()).find("\\cvphoto{cv_photo_profile.png}"), std::string::npos);
@@ -609,7 +623,8 @@ TEST_F(Generation, RepliesFixedBeforeTheFirstCompilation)
 
         EXPECT_TRUE(result.Success) << result.Message;
         EXPECT_EQ(fake.requests().size(), before + 1);
-        EXPECT_EQ(stages, (std::vector<std::string> { "Asking the AI engine…", "Compiling (attempt 1/3)…" }));
+        EXPECT_EQ(stages,
+        (std::vector<std::string> { "Asking the AI engine…", "Preparing the document…", "Compiling (attempt 1/3)…", "Checking the result…" }));
         EXPECT_TRUE(exists(sibling(".pdf")));
         const auto prepared = readFile(texFile());
         EXPECT_TRUE(prepared.starts_with("\\documentclass{article}\n")) << prepared;
@@ -630,7 +645,9 @@ TEST_F(Generation, CutReplyIsAskedForAgainNotRepaired)
     EXPECT_TRUE(result.Success) << result.Message;
     ASSERT_EQ(fake.requests().size(), 2u);
     EXPECT_EQ(prompts()[1], prompts()[0]);
-    EXPECT_EQ(stages, (std::vector<std::string> { "Asking the AI engine…", "Asking the AI engine again…", "Compiling (attempt 2/3)…" }));
+    EXPECT_EQ(stages,
+        (std::vector<std::string> { "Asking the AI engine…", "Preparing the document…", "Asking the AI engine…",
+            "Compiling (attempt 2/3)…", "Checking the result…" }));
     EXPECT_TRUE(pauses.empty());
     EXPECT_NE(readFile(texFile()).find("Ada Lovelace, analyst"), std::string::npos);
 }
@@ -727,6 +744,203 @@ TEST_F(Generation, UnreadablePhotoEndsTheGenerationBeforeTheModel)
     EXPECT_FALSE(result.Success);
     EXPECT_EQ(result.Message, "❌ The photo cannot be read: " + request.PhotoPath + ": No such file or directory");
     EXPECT_TRUE(fake.requests().empty());
+}
+
+TEST_F(Generation, RateLimitedRequestReportsItsWait)
+{
+    fake.setReplies({ apiError(429, "RESOURCE_EXHAUSTED", "quota"), fakes::candidateReply(cvDocument("Ada")) });
+    std::vector<std::chrono::seconds> clientPauses;
+    ai::GeminiClient::Options clientOptions;
+    clientOptions.serviceUrl = fake.url();
+    clientOptions.pause = [&clientPauses](std::chrono::seconds wait) { clientPauses.push_back(wait); };
+    app.setEngine({ std::string(apiKey), std::make_shared<const ai::GeminiClient>(std::string(apiKey), clientOptions) });
+
+    const auto result = generateCV(request, options);
+
+    EXPECT_TRUE(result.Success) << result.Message;
+    EXPECT_EQ(clientPauses, (std::vector<std::chrono::seconds> { std::chrono::seconds(45) }));
+    EXPECT_EQ(stages,
+        (std::vector<std::string> { "Asking the AI engine…", "Waiting 45 s for the service (rate limit)…",
+            "Preparing the document…", "Compiling (attempt 1/3)…", "Checking the result…" }));
+}
+
+// The working folders of processes still alive whose folder lies under `base`.
+std::vector<std::string> processesWorkingUnder(const std::string& base)
+{
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+        const auto name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const auto folder = fs::read_symlink(entry.path() / "cwd", ignored);
+        if (!ignored && folder.string().starts_with(base))
+            found.push_back(name + " " + folder.string());
+    }
+    return found;
+}
+
+// Cancels `token` from another thread a little after it is started, as a
+// click on Cancel would while the generating thread is busy.
+class LateCancel {
+public:
+    void start(CancellationToken& token)
+    {
+        if (!m_thread.joinable())
+            m_thread = std::thread([&token] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                token.cancel();
+            });
+    }
+    ~LateCancel()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
+TEST_F(Generation, CancelStopsEveryStageAndRemovesOnlyThisGenerationsFiles)
+{
+    using namespace std::chrono_literals;
+    // pdflatex runs until it is killed; the service answers after half a minute.
+    const auto endless = fakes::candidateReply(cvDocument("Loop \\def\\x{\\x}\\x"));
+    auto slow = fakes::candidateReply(cvDocument("Ada"));
+    slow.delayMs = 30000;
+    struct Case {
+        const char* name;
+        std::vector<fakes::FakeReply> replies;
+        StageKind cancelAt;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        { "during the model request", { slow }, StageKind::Asking, 1 },
+        { "during pdflatex", { endless }, StageKind::Compiling, 1 },
+        { "during the rate-limit pause", { apiError(429, "RESOURCE_EXHAUSTED", "quota") }, StageKind::Waiting, 1 },
+    };
+    TempDir scratchBase;
+    const ScopedEnv tmp("TMPDIR", scratchBase.path());
+    const ScopedEnv timeout("KESTROVA_COMPILE_TIMEOUT", "120");
+    fs::create_directories(outputDir());
+    const auto earlier = outputDir() + "/cv_kestrova_20200101_000000.tex";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(earlier, "an earlier generation");
+        writeFile(outputDir() + "/cv_kestrova_20200101_000000.pdf", "its PDF");
+        fake.setReplies(c.replies);
+        const auto before = fake.requests().size();
+        // The client waits for real, as in the product, so the pause must end early.
+        ai::GeminiClient::Options clientOptions;
+        clientOptions.serviceUrl = fake.url();
+        app.setEngine({ std::string(apiKey), std::make_shared<const ai::GeminiClient>(std::string(apiKey), clientOptions) });
+        CancellationToken token;
+        LateCancel canceller;
+        options.cancellation = &token;
+        stages.clear();
+        onStage = [&](const GenerationStage& stage) {
+            if (stage.kind == c.cancelAt)
+                canceller.start(token);
+        };
+
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = generateCV(request, options);
+        const auto took = std::chrono::steady_clock::now() - started;
+
+        EXPECT_FALSE(result.Success);
+        EXPECT_TRUE(result.Cancelled);
+        EXPECT_EQ(result.Message, "Generation cancelled");
+        EXPECT_EQ(result.OutputDir, "");
+        // Far less than the reply's delay, the pause or pdflatex's time limit:
+        // the stage was cut short, not waited out.
+        EXPECT_LT(took, 15s);
+        EXPECT_EQ(fake.requests().size() - before, c.requests);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(outputDir()))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (std::vector<std::string> { "cv_kestrova_20200101_000000.pdf", "cv_kestrova_20200101_000000.tex" }));
+        EXPECT_EQ(readFile(earlier), "an earlier generation");
+        EXPECT_EQ(processesWorkingUnder(scratchBase.path()), std::vector<std::string> {});
+        EXPECT_TRUE(fs::is_empty(scratchBase.path()));
+    }
+}
+
+TEST_F(Generation, PageSeesTheStagesAndCancelsThroughTheBridge)
+{
+    auto slow = fakes::candidateReply(cvDocument("Ada"));
+    slow.delayMs = 30000;
+    fake.setReplies({ slow });
+    bridge::Dispatcher dispatcher;
+    bindOperations(dispatcher, app);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> events;
+    std::optional<bridge::Settlement> settled;
+    dispatcher.events().connect([&](const std::string& name, const std::string& payload) {
+        std::lock_guard lock(mutex);
+        events.push_back(name + " " + payload);
+        changed.notify_all();
+    });
+
+    dispatcher.dispatch("GenerateCV", dumpJson(Json::array({ Json(request) })), [&](bridge::Settlement outcome) {
+        std::lock_guard lock(mutex);
+        settled = std::move(outcome);
+        changed.notify_all();
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return !events.empty(); }));
+    }
+    const auto cancelled = dispatcher.invoke("CancelGeneration", "[]");
+    EXPECT_TRUE(cancelled.resolved);
+    EXPECT_EQ(cancelled.payload, "null");
+
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return settled.has_value(); }));
+    EXPECT_TRUE(settled->resolved);
+    EXPECT_EQ(settled->payload, R"({"success":false,"message":"Generation cancelled","outputDir":"","cancelled":true,"pdfPath":""})");
+    EXPECT_EQ(events,
+        (std::vector<std::string> {
+            R"(generation-progress {"stage":"asking","text":"Asking the AI engine…","attempt":0,"attempts":0,"seconds":0})" }));
+    // With nothing running, cancelling is harmless.
+    EXPECT_TRUE(dispatcher.invoke("CancelGeneration", "[]").resolved);
+}
+
+TEST_F(Generation, CommandLineStopsOnCtrlC)
+{
+    auto slow = fakes::candidateReply(cvDocument("Ada"));
+    slow.delayMs = 30000;
+    fake.setReplies({ slow });
+    writeFile(working / "cv.txt", "Ada Lovelace\nAnalyst");
+    // Once the request has reached the service, Ctrl+C goes to the program.
+    fake.onRequest([](const fakes::RecordedRequest&) {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string pid, command, state;
+            long parent = 0;
+            if (stat >> pid >> command >> state >> parent && command == "(kestrova-cli)" && parent == ::getpid())
+                ::kill(std::stol(pid), SIGINT);
+        }
+    });
+    platform::ProcessRequest run;
+    run.program = KESTROVA_BINARY_DIR "/kestrova-cli";
+    run.arguments = { "generate", "--data", working / "cv.txt", "--template", "corvel.tex" };
+    run.workingDirectory = working.path();
+    run.extraEnvironment = { { "GEMINI_API_KEY", std::string(apiKey) }, { "KESTROVA_GEMINI_URL", fake.url() },
+        { "XDG_DATA_HOME", dataHome.path() } };
+    run.timeLimit = std::chrono::seconds(20);
+
+    const auto outcome = platform::runProcess(run);
+
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_FALSE(outcome->timedOut);
+    EXPECT_EQ(outcome->exitStatus, 130) << outcome->output;
+    EXPECT_EQ(outcome->output,
+        "Asking the AI engine…\n"
+            + dumpJson(Json(GenerateResult { .Success = false, .Message = "Generation cancelled", .OutputDir = "", .Warnings = {}, .Cancelled = true, .PdfPath = "" }))
+            + "\n");
 }
 
 } // namespace

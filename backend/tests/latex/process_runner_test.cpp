@@ -112,6 +112,48 @@ TEST(RunProcess, TimeLimitKillsTheWholeGroup)
     EXPECT_FALSE(isRunning(childPid));
 }
 
+TEST(RunProcess, CancellationKillsTheWholeGroupAtOnce)
+{
+    TempDir dir;
+    auto request = shell("echo started; sh -c 'echo $$ > child.pid; sleep 30; touch late' & sleep 30; echo never");
+    request.workingDirectory = dir.path();
+    request.timeLimit = std::chrono::seconds(60);
+    CancellationToken token;
+    request.cancellation = &token;
+    std::thread canceller([&token, &dir] {
+        // Once the background child is running.
+        while (!exists(dir / "child.pid"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        token.cancel();
+    });
+
+    const auto outcome = runProcess(request);
+    canceller.join();
+
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_TRUE(outcome->cancelled);
+    EXPECT_FALSE(outcome->timedOut);
+    EXPECT_EQ(outcome->exitStatus, 128 + SIGKILL);
+    std::string childPid = readFile(dir / "child.pid");
+    childPid.erase(childPid.find_last_not_of('\n') + 1);
+    ASSERT_FALSE(childPid.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(isRunning(childPid));
+    EXPECT_FALSE(exists(dir / "late"));
+}
+
+TEST(RunProcess, TokenCancelledBeforeTheStartStopsTheChildAtOnce)
+{
+    CancellationToken token;
+    token.cancel();
+    auto request = shell("sleep 30");
+    request.cancellation = &token;
+    const auto outcome = runProcess(request);
+    ASSERT_TRUE(outcome) << outcome.error().text;
+    EXPECT_TRUE(outcome->cancelled);
+    EXPECT_EQ(outcome->exitStatus, 128 + SIGKILL);
+}
+
 TEST(RunProcess, KeepsTheTailOfLongOutput)
 {
     auto request = shell("i=0; while [ $i -lt 3000 ]; do echo line$i; i=$((i+1)); done");

@@ -134,10 +134,16 @@ export default function AppRoot() {
         withPhoto,
         photoPath: withPhoto ? photoPath : '',
       });
+      if (result.cancelled) {
+        // Stopped by the user: said plainly, with no error look and no notification.
+        setResultMsg({ type: 'cancelled', text: result.message });
+        return;
+      }
       setResultMsg({
         type: result.success ? 'success' : 'error',
         text: result.message,
         warnings: result.success ? result.warnings || [] : [],
+        pdfPath: result.success ? result.pdfPath : '',
       });
       if (result.success) {
         setOutputDir(result.outputDir);
@@ -175,6 +181,10 @@ export default function AppRoot() {
       withPhoto,
       photoPath: withPhoto ? photoPath : '',
     });
+
+  const onCancel = () => {
+    api.cancelGeneration().catch((reason) => showNotification('error', reasonText(reason)));
+  };
 
   const onSave = async (key) => {
     await api.saveAPIKey(key);
@@ -282,7 +292,7 @@ export default function AppRoot() {
             onProviderSaved={refreshStatus}
           />
         </div>
-        {isGenerating && <GeneratingOverlay />}
+        {isGenerating && <GeneratingOverlay onCancel={onCancel} />}
       </main>
 
       {notification && (

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
-import { DOTS_MS, PROGRESS_STEPS, STAGE_MS } from '../constants.js';
+import { onBackendEvent, PROGRESS_EVENT } from '../api.js';
+import { CLOCK_MS, DOTS_MS, PROGRESS_STEPS, STAGE_STEP } from '../constants.js';
 
 function markerLook(index, current) {
   if (index === current) return { width: 24, background: '#FF6B1A' };
@@ -7,28 +8,68 @@ function markerLook(index, current) {
   return { width: 8, background: '#1A2040' };
 }
 
-export default function GeneratingOverlay() {
+// "m:ss" for a number of whole seconds.
+export function clockText(seconds) {
+  const minutes = Math.floor(seconds / 60);
+  return `${minutes}:${String(seconds % 60).padStart(2, '0')}`;
+}
+
+// Follows the backend's generation: each "generation-progress" event moves
+// the overlay to its stage's step and shows the stage's own line. Cancel and
+// Escape ask the backend to stop.
+export default function GeneratingOverlay({ onCancel }) {
   const [stage, setStage] = useState(0);
+  const [detail, setDetail] = useState('');
   const [dots, setDots] = useState(0);
+  const [elapsed, setElapsed] = useState(0);
+  const [cancelling, setCancelling] = useState(false);
   const dialog = useRef(null);
+  const cancelButton = useRef(null);
 
   // The dialog takes the focus when it opens and keeps it: the rest of the
-  // page is inert meanwhile, and Tab has nowhere else to go.
+  // page is inert meanwhile, and Tab moves only between the dialog and its
+  // Cancel button.
   useEffect(() => {
     dialog.current?.focus();
   }, []);
   const keepFocus = (event) => {
-    if (event.key === 'Tab') event.preventDefault();
+    if (event.key !== 'Tab') return;
+    event.preventDefault();
+    const button = cancelButton.current;
+    if (button && !button.disabled && document.activeElement !== button) button.focus();
+    else dialog.current?.focus();
   };
 
   useEffect(() => {
-    const stageTimer = setInterval(() => setStage((i) => (i + 1) % PROGRESS_STEPS.length), STAGE_MS);
+    const startedAt = Date.now();
     const dotsTimer = setInterval(() => setDots((n) => (n + 1) % 4), DOTS_MS);
+    const clockTimer = setInterval(() => setElapsed(Math.floor((Date.now() - startedAt) / 1000)), CLOCK_MS);
+    const stopListening = onBackendEvent(PROGRESS_EVENT, (payload) => {
+      if (!payload || typeof payload.stage !== 'string') return;
+      const next = STAGE_STEP[payload.stage];
+      if (next !== undefined) setStage(next);
+      if (typeof payload.text === 'string') setDetail(payload.text);
+    });
     return () => {
-      clearInterval(stageTimer);
       clearInterval(dotsTimer);
+      clearInterval(clockTimer);
+      stopListening();
     };
   }, []);
+
+  const cancel = () => {
+    if (cancelling || !onCancel) return;
+    setCancelling(true);
+    onCancel();
+  };
+
+  useEffect(() => {
+    const onKey = (event) => {
+      if (event.key === 'Escape') cancel();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  });
 
   const step = PROGRESS_STEPS[stage];
   const progress = ((stage + 1) / PROGRESS_STEPS.length) * 100;
@@ -103,12 +144,15 @@ export default function GeneratingOverlay() {
           <p className="font-mono text-xs mt-1" style={{ color: '#8892B0' }}>
             {step.sub}
           </p>
+          <p className="font-mono text-xs mt-1" style={{ color: '#FF8C42' }} data-testid="stage-detail" aria-live="polite">
+            {cancelling ? 'Cancelling…' : detail}
+          </p>
         </div>
 
         <div className="mt-6 mb-3">
           <div className="flex justify-between mb-1.5">
             <span className="font-mono text-xs" style={{ color: '#3A4060' }}>
-              Progression
+              Progression · <span data-testid="elapsed">{clockText(elapsed)}</span>
             </span>
             <span className="font-mono text-xs" style={{ color: '#FF6B1A' }} data-testid="progress-value">
               {Math.round(progress)}%
@@ -135,6 +179,19 @@ export default function GeneratingOverlay() {
               style={{ ...markerLook(index, stage), transition: 'all 300ms' }}
             />
           ))}
+        </div>
+
+        <div className="flex justify-center mt-6">
+          <button
+            ref={cancelButton}
+            type="button"
+            className="font-mono text-xs px-4 py-1.5 rounded-lg transition-all duration-200 disabled:opacity-50"
+            style={{ color: '#8892B0', border: '1px solid #1A2040', background: 'rgba(26,32,64,0.4)' }}
+            onClick={cancel}
+            disabled={cancelling}
+          >
+            Cancel
+          </button>
         </div>
       </div>
     </div>

@@ -2,6 +2,7 @@ import { useRef, useState } from 'react';
 import * as api from '../api.js';
 import { baseField, focusBorder } from '../fieldStyle.js';
 import { baseName, reasonText } from '../text.js';
+import RecentCVs from './RecentCVs.jsx';
 import ResultPanel from './ResultPanel.jsx';
 import GenerateButton from './GenerateButton.jsx';
 import SymbolLabel from './SymbolLabel.jsx';
@@ -217,9 +218,10 @@ export default function ImportTab({ onGenerate, onPreview, isGenerating, resultM
 
       {resultMsg && !isGenerating && (
         <div className="shrink-0">
-          <ResultPanel type={resultMsg.type} text={resultMsg.text} warnings={resultMsg.warnings} />
+          <ResultPanel type={resultMsg.type} text={resultMsg.text} warnings={resultMsg.warnings} pdfPath={resultMsg.pdfPath} />
         </div>
       )}
+      <RecentCVs isGenerating={isGenerating} />
     </div>
   );
 }

@@ -2,10 +2,12 @@ import { useState } from 'react';
 import { FORM_SECTIONS } from '../constants.js';
 import { baseField, focusBorder } from '../fieldStyle.js';
 import { headingOf, trimWhiteSpace } from '../text.js';
+import { resultLook } from '../resultLook.js';
 import GenerateButton from './GenerateButton.jsx';
 import WarningList from './WarningList.jsx';
 import SymbolLabel from './SymbolLabel.jsx';
 import SentTextPreview from './SentTextPreview.jsx';
+import ResultPreview from './ResultPreview.jsx';
 
 const textArea = { ...baseField, lineHeight: 1.6, resize: 'none' };
 
@@ -31,10 +33,7 @@ export default function ManualTab({ onGenerate, onPreview, isGenerating, resultM
 
   const setSection = (key, text) => setSections((prev) => ({ ...prev, [key]: text }));
 
-  const resultLook =
-    resultMsg && resultMsg.type === 'error'
-      ? { background: 'rgba(239,68,68,0.08)', border: '1px solid rgba(239,68,68,0.3)', color: '#EF4444' }
-      : { background: 'rgba(255,107,26,0.08)', border: '1px solid rgba(255,107,26,0.3)', color: '#FF8C42' };
+  const look = resultMsg ? resultLook(resultMsg.type) : undefined;
 
   return (
     <div className="h-full flex flex-col overflow-hidden">
@@ -99,9 +98,10 @@ export default function ManualTab({ onGenerate, onPreview, isGenerating, resultM
         style={{ borderTop: '1px solid #1A2040', background: 'rgba(8,12,24,0.6)' }}
       >
         {resultMsg && !isGenerating && (
-          <div className="rounded-xl p-3 animate-fade-in" style={resultLook} data-testid="manual-result">
+          <div className="rounded-xl p-3 animate-fade-in" style={look} data-testid="manual-result" data-result={resultMsg.type}>
             <p className="font-mono text-xs whitespace-pre-wrap leading-relaxed">{resultMsg.text}</p>
             <WarningList warnings={resultMsg.warnings} />
+            {resultMsg.type === 'success' && resultMsg.pdfPath && <ResultPreview pdfPath={resultMsg.pdfPath} />}
           </div>
         )}
         <GenerateButton

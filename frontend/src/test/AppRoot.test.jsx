@@ -204,6 +204,53 @@ describe('AppRoot generate handler', () => {
   });
 
   it.each([
+    { how: 'the Cancel button', press: () => userEvent.click(screen.getByRole('button', { name: 'Cancel' })) },
+    { how: 'Escape', press: () => userEvent.keyboard('{Escape}') },
+  ])('$how stops the generation; the result says so with no error look', async ({ press }) => {
+    const pending = deferred();
+    app.GenerateCV.mockReturnValue(pending.promise);
+    app.CancelGeneration.mockImplementation(async () => {
+      pending.resolve({ success: false, message: 'Generation cancelled', outputDir: '', cancelled: true, pdfPath: '' });
+      return null;
+    });
+    await renderApp();
+    await userEvent.click(tab('Manual'));
+    fillManualForm();
+    await userEvent.click(manualGenerate());
+
+    await press();
+    await settle();
+
+    expect(app.CancelGeneration).toHaveBeenCalledTimes(1);
+    expect(screen.queryByTestId('generating-overlay')).not.toBeInTheDocument();
+    const result = within(panel('import')).getByTestId('result-panel');
+    expect(result).toHaveAttribute('data-result', 'cancelled');
+    expect(result).toHaveTextContent(/^Generation cancelled$/);
+    expect(result).not.toHaveTextContent('Error');
+    const manual = within(panel('manual')).getByTestId('manual-result');
+    expect(manual.textContent).toBe('Generation cancelled');
+    expect(manual.style.color).toBe('rgb(136, 146, 176)');
+    expect(toast()).not.toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Open CV →' })).not.toBeInTheDocument();
+  });
+
+  it('a failing cancel is told, and the generation goes on', async () => {
+    const pending = deferred();
+    app.GenerateCV.mockReturnValue(pending.promise);
+    app.CancelGeneration.mockRejectedValue('bridge lost');
+    await renderApp();
+    await userEvent.click(tab('Manual'));
+    fillManualForm();
+    await userEvent.click(manualGenerate());
+    await userEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    await settle();
+    expect(toast()).toHaveTextContent('bridge lost');
+    expect(screen.getByTestId('generating-overlay')).toBeInTheDocument();
+    await act(async () => pending.resolve({ success: true, message: 'ok', outputDir: '/o' }));
+    expect(screen.queryByTestId('generating-overlay')).not.toBeInTheDocument();
+  });
+
+  it.each([
     { withPhoto: true, photoPath: '/home/ada/me.png', sent: '/home/ada/me.png' },
     { withPhoto: false, photoPath: '/home/ada/me.png', sent: '' },
   ])('sends the shared values (withPhoto $withPhoto)', async ({ withPhoto, photoPath, sent }) => {
@@ -403,8 +450,11 @@ describe('AppRoot overlay and focus', () => {
     for (const id of ['import', 'manual', 'templates', 'api']) expect(panel(id)).toHaveAttribute('inert');
     expect(document.querySelector('header')).toHaveAttribute('inert');
     expect(document.querySelector('footer')).toHaveAttribute('inert');
-    // The tab bar stays usable by pointer; Tab itself stays in the dialog.
+    // The tab bar stays usable by pointer; Tab itself stays in the dialog,
+    // between the dialog and its Cancel button.
     expect(document.querySelector('nav')).not.toHaveAttribute('inert');
+    await userEvent.tab();
+    expect(within(dialog).getByRole('button', { name: 'Cancel' })).toHaveFocus();
     await userEvent.tab();
     expect(dialog).toHaveFocus();
     await act(async () => answer.resolve({ success: true, message: 'done', outputDir: '/out' }));

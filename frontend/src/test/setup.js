@@ -32,7 +32,9 @@ export const PROVIDER_SETTINGS = {
 
 export function installFakeApp() {
   window.kestrova = {
+    events: new EventTarget(),
     App: {
+      CancelGeneration: vi.fn().mockResolvedValue(null),
       CheckLatex: vi.fn().mockResolvedValue(true),
       ExtractFileText: vi.fn().mockResolvedValue(''),
       GenerateCV: vi.fn().mockResolvedValue({ success: true, message: '✨ CV generated successfully!', outputDir: '/out' }),
@@ -40,7 +42,18 @@ export function installFakeApp() {
       GetImportProgress: vi.fn().mockResolvedValue({ path: '', scanPage: 0, scanPages: 0, readFromScan: false }),
       GetStatus: vi.fn().mockResolvedValue({ apiReady: true, latexReady: true, apiKeyMask: '' }),
       GetTemplates: vi.fn().mockResolvedValue(TEMPLATES),
+      ListRecentCVs: vi.fn().mockResolvedValue([]),
       OpenOutputFolder: vi.fn().mockResolvedValue(null),
+      OpenPdf: vi.fn().mockResolvedValue(null),
+      RenderPdfPage: vi
+        .fn()
+        .mockImplementation(async (path, page) => ({
+          pageCount: 2,
+          page,
+          width: 1000,
+          height: 1414,
+          image: `data:image/png;base64,page${page}`,
+        })),
       SaveAPIKey: vi.fn().mockResolvedValue(null),
       SelectFile: vi.fn().mockResolvedValue(''),
       GetProviderSettings: vi.fn().mockResolvedValue({ ...PROVIDER_SETTINGS }),
@@ -51,6 +64,17 @@ export function installFakeApp() {
     },
   };
   return window.kestrova.App;
+}
+
+// What the shell does for a backend event: the bridge script dispatches it
+// on window.kestrova.events with the payload as detail.
+export function emitBackendEvent(name, payload) {
+  window.kestrova.events.dispatchEvent(new CustomEvent(name, { detail: payload }));
+}
+
+// One "generation-progress" payload as the backend writes it.
+export function progressPayload(stage, text, extra = {}) {
+  return { stage, text, attempt: 0, attempts: 0, seconds: 0, ...extra };
 }
 
 // jsdom has no 2D canvas; the star field draws nothing there.
