@@ -900,7 +900,7 @@ TEST_F(Generation, PageSeesTheStagesAndCancelsThroughTheBridge)
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return settled.has_value(); }));
     EXPECT_TRUE(settled->resolved);
-    EXPECT_EQ(settled->payload, R"({"success":false,"message":"Generation cancelled","outputDir":"","cancelled":true,"pdfPath":""})");
+    EXPECT_EQ(settled->payload, R"({"success":false,"message":"Generation cancelled","outputDir":"","warnings":[],"cancelled":true,"pdfPath":""})");
     EXPECT_EQ(events,
         (std::vector<std::string> {
             R"(generation-progress {"stage":"asking","text":"Asking the AI engine…","attempt":0,"attempts":0,"seconds":0})" }));

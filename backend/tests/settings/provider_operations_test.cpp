@@ -8,6 +8,7 @@
 #include "settings/api_key.hpp"
 #include "settings/provider_settings.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace kestrova {
@@ -300,10 +301,10 @@ TEST_F(ProviderOperationsTest, PrivacySwitchKeepsTheDetailsOnThisComputer)
     fake.setReplies({ fakes::chatReply("\\documentclass{article}\n\\begin{document}\n[[NAME]]\n\\end{document}\n") });
     const GenerateResult dropped = app->GenerateCV(request);
     ASSERT_TRUE(dropped.Success) << dropped.Message;
-    EXPECT_EQ(dropped.Message,
-        "✨ CV generated successfully!\n"
-        "⚠ The model left out the e-mail address [[EMAIL_1]] (jane.doe@example.com): check the CV\n"
-        "⚠ The model left out the phone number [[PHONE_1]] (+44 20 7946 0958): check the CV");
+    EXPECT_EQ(dropped.Message, "✨ CV generated successfully!");
+    for (const std::string warning : { "The model left out the e-mail address [[EMAIL_1]] (jane.doe@example.com): check the CV",
+             "The model left out the phone number [[PHONE_1]] (+44 20 7946 0958): check the CV" })
+        EXPECT_NE(std::find(dropped.Warnings.begin(), dropped.Warnings.end(), warning), dropped.Warnings.end()) << warning;
 }
 
 } // namespace
