@@ -99,13 +99,14 @@ describe('file dialogs answered from the keyboard', () => {
     assert.equal(await page.isEnabled(generate), true);
   });
 
-  it('shows the extraction error of a PDF without text and leaves nothing to generate from', async () => {
-    const scanned = path.join(repositoryRoot, 'backend', 'tests', 'extract', 'fixtures', 'image-only.pdf');
+  it('shows the extraction error of a PDF with neither text nor pictures and leaves nothing to generate from', async () => {
+    // (A PDF of pictures only is read as a scan.)
+    const scanned = path.join(repositoryRoot, 'backend', 'tests', 'extract', 'fixtures', 'blank.pdf');
     await page.click({ role: 'button', name: 'Click to change file', match: 'contains' });
     await answerFileDialog(scanned);
     const error = await page.get({ role: 'alert' }, { timeout: 20_000 });
     assert.equal(await page.textOf(error), '✕ PDF contains no extractable text (scanned PDF?)');
-    await page.get({ text: 'image-only.pdf' });
+    await page.get({ text: 'blank.pdf' });
     assert.equal(await page.isShown({ text: 'characters extracted successfully', match: 'contains' }), false);
     assert.equal(await page.isEnabled(await page.get({ role: 'button', name: '⚡ GENERATE WITH AI' })), false);
   });

@@ -146,8 +146,11 @@ describe('generating a CV', () => {
     await page.notification('✨ CV generated successfully!');
     const blocks = await page.blockTexts(result);
     assert.deepEqual(blocks.slice(0, 2), ['✓ Success', '✨ CV generated successfully!']);
-    // Under the message: the new CV's first page (looked at below) and its actions.
-    assert.match(blocks[2], /Open PDF\nShow in folder/);
+    // Under the message: what the check of the PDF found (the fake answers
+    // with the template's own sample person, not the imported CV), then the
+    // new CV's first page (looked at below) and its actions.
+    assert.match(blocks[2], /^⚠ Sample text of the template still in the PDF: “Amélie Fournier”/m);
+    assert.match(blocks[3], /Open PDF\nShow in folder/);
     await page.waitGone({ text: 'Moteur IA en cours' });
     await app.session.screenshot('import-tab-after-generation');
 

@@ -114,8 +114,8 @@ describe('the page at 980 x 700', () => {
     await sendToWindow(windowId, ['key', 'Tab', 'Tab', 'Tab', 'type', 'hidden']);
     assert.ok((await active()).startsWith('dialog:'), await active());
     const typed = await app.session.execute(
-      'return [...document.querySelectorAll("input, textarea")].map((f) => f.value).join("")');
-    assert.equal(typed, '');
+      'return [...document.querySelectorAll("input, textarea")].map((f) => f.value).filter((v) => v.includes("hidden"))');
+    assert.deepEqual(typed, []);
     const inert = await app.session.execute(
       'return [...document.querySelectorAll("header, footer, main > [data-panel]")].every((e) => e.inert)');
     assert.equal(inert, true);

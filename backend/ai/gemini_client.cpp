@@ -3,13 +3,12 @@
 #include "platform/environment.hpp"
 
 #include "ai/gemini_response.hpp"
-#include "ai/curl_transfer.hpp"
 #include "ai/rate_limit_advice.hpp"
+#include "ai/retry_pause.hpp"
 #include "ai/http_exchange.hpp"
 #include "core/records.hpp"
 #include "core/text.hpp"
 
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,12 +25,6 @@ constexpr std::string_view defaultModel = "gemini-flash-latest";
 constexpr int maxAttempts = 5;
 // Error bodies quoted in messages keep their beginning up to this length.
 constexpr std::size_t maxQuotedBodyBytes = 2000;
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // A model name is one path segment: letters, digits, ".", "-" and "_".
 bool isModelName(std::string_view model)
@@ -71,60 +64,9 @@ std::string methodAddress(const std::string& configured, const std::string& mode
     return host + "/v1beta/models/" + model + ":generateContent";
 }
 
-// The address as error texts may quote it: without query or fragment.
-std::string withoutQuery(const std::string& url)
-{
-    return url.substr(0, url.find_first_of("?#"));
-}
-
 bool isRetryable(const std::string& text)
 {
     return text.find("429") != std::string::npos || text.find("RESOURCE_EXHAUSTED") != std::string::npos;
-}
-
-struct CurlEasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct CurlListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct CurlUrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
-// What one exchange collects while libcurl runs it.
-struct Exchange {
-    CURL* handle = nullptr;
-    std::string body;
-    // Set when the body passed maxReplyBytes; the transfer is then stopped.
-    bool tooLarge = false;
-    // Set once the header block of the final (non-1xx) response has ended:
-    // from then on a failure is a failure to read the body.
-    bool responseArrived = false;
-};
-
-size_t collectBody(char* data, size_t size, size_t count, void* user)
-{
-    auto* exchange = static_cast<Exchange*>(user);
-    if (exchange->body.size() + size * count > maxReplyBytes) {
-        exchange->tooLarge = true;
-        return 0; // stops the transfer with a write error
-    }
-    exchange->body.append(data, size * count);
-    return size * count;
-}
-
-size_t watchHeaders(char* data, size_t size, size_t count, void* user)
-{
-    auto* exchange = static_cast<Exchange*>(user);
-    const std::string_view line(data, size * count);
-    if (line == "\r\n" || line == "\n") {
-        long status = 0;
-        curl_easy_getinfo(exchange->handle, CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 200)
-            exchange->responseArrived = true;
-    }
-    return size * count;
 }
 
 } // namespace
@@ -142,7 +84,6 @@ GeminiClient::GeminiClient(std::string apiKey, Options options)
     , m_timeout(options.timeout)
     , m_pause(std::move(options.pause))
 {
-    initCurlOnce();
 }
 
 Result<std::string> GeminiClient::GenerateLatex(std::string_view prompt, const CallControl& control) const
@@ -151,19 +92,6 @@ Result<std::string> GeminiClient::GenerateLatex(std::string_view prompt, const C
     if (!reply)
         return fail(reply.error());
     return extractLatexBlock(reply->text);
-}
-
-bool GeminiClient::pauseBeforeRetry(std::chrono::seconds delay, const CallControl& control) const
-{
-    if (control.waiting)
-        control.waiting(delay);
-    if (m_pause)
-        m_pause(delay);
-    else if (control.cancellation)
-        control.cancellation->waitFor(delay);
-    else
-        std::this_thread::sleep_for(delay);
-    return !isCancelled(control.cancellation);
 }
 
 Result<ModelReply> GeminiClient::Complete(std::string_view prompt, const CallControl& control) const
@@ -195,7 +123,7 @@ Result<ModelReply> GeminiClient::Complete(std::string_view prompt, const CallCon
                         "try again after that, or use another key");
         if (!isRetryable(reply.error().text))
             return fail(reply.error());
-        if (!pauseBeforeRetry(advice.retryDelay.value_or(std::chrono::seconds(attempt * 10 + 35)), control))
+        if (!waitBeforeRetry(advice.retryDelay.value_or(std::chrono::seconds(attempt * 10 + 35)), control, m_pause))
             return fail(std::string(cancelledText));
     }
     return fail("rate limit exceeded after " + std::to_string(maxAttempts)
@@ -264,74 +192,30 @@ Result<ModelReply> GeminiClient::exchange(const std::string& url, const std::str
             text = replaceAll(text, m_apiKey, "***");
         return fail(std::move(text));
     };
-    const std::string shownUrl = withoutQuery(url);
 
-    std::unique_ptr<CURLU, CurlUrlDeleter> parsedUrl(curl_url());
-    std::unique_ptr<CURL, CurlEasyDeleter> handle(curl_easy_init());
-    if (!parsedUrl || !handle)
-        return failWith("failed to create HTTP request: out of memory");
-    if (const CURLUcode code = curl_url_set(parsedUrl.get(), CURLUPART_URL, url.c_str(), 0); code != CURLUE_OK)
-        return failWith("failed to create HTTP request: parse \"" + shownUrl + "\": " + curl_url_strerror(code));
     if (m_apiKey.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
         return failWith("failed to create HTTP request: the API key holds a line break or a null byte");
 
-    curl_slist* headers = nullptr;
-    for (const std::string& line : { std::string("Content-Type: application/json"),
-             "x-goog-api-key: " + m_apiKey,
-             // No "Expect: 100-continue" round trip before large prompts.
-             std::string("Expect:") }) {
-        curl_slist* extended = curl_slist_append(headers, line.c_str());
-        if (!extended) {
-            curl_slist_free_all(headers);
-            return failWith("failed to create HTTP request: out of memory");
-        }
-        headers = extended;
-    }
-    std::unique_ptr<curl_slist, CurlListDeleter> headerList(headers);
-
-    Exchange exchange;
-    exchange.handle = handle.get();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    CURL* curl = handle.get();
-    curl_easy_setopt(curl, CURLOPT_CURLU, parsedUrl.get());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerList.get());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(m_timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    // No compressed encodings are asked for: a small compressed body could
-    // expand far beyond the reply cap before it is seen.
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, watchHeaders);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
-    // Redirects are not followed: the key header would go along to whatever
-    // host the redirect names. A redirect answer is reported as an HTTP error.
-
-    const CURLcode result = performTransfer(curl, cancellation);
-    if (exchange.tooLarge)
-        return failWith("failed to read AI engine response: the reply is larger than "
-            + std::to_string(maxReplyBytes >> 20) + " MiB");
-    if (result != CURLE_OK) {
-        const std::string description = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
-        if (exchange.responseArrived)
-            return failWith("failed to read AI engine response: " + description);
-        return failWith("network error calling AI engine: Post \"" + shownUrl + "\": " + description);
-    }
-
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    HttpRequest request;
+    request.method = HttpRequest::Method::Post;
+    request.url = url;
+    request.headers = { "Content-Type: application/json", "x-goog-api-key: " + m_apiKey };
+    request.body = body;
+    request.timeout = m_timeout;
+    request.cancellation = cancellation;
+    auto response = performHttp(request);
+    if (!response)
+        return failWith(response.error().text);
+    const long status = response->status;
+    const std::string& responseBody = response->body;
 
     if (status == 429) {
         if (advice)
-            *advice = readRateLimitAdvice(exchange.body);
+            *advice = readRateLimitAdvice(responseBody);
         return failWith("429 RESOURCE_EXHAUSTED");
     }
 
-    auto decoded = decodeGeminiResponse(exchange.body);
+    auto decoded = decodeGeminiResponse(responseBody);
     if (status == 200) {
         if (!decoded)
             return failWith(Error::wrap("failed to deserialize AI engine response", decoded.error()).text);
@@ -342,7 +226,7 @@ Result<ModelReply> GeminiClient::exchange(const std::string& url, const std::str
     }
 
     if (!decoded || !decoded->error)
-        return failWith("AI engine HTTP error " + std::to_string(status) + ": " + shortenForMessage(exchange.body, maxQuotedBodyBytes));
+        return failWith("AI engine HTTP error " + std::to_string(status) + ": " + shortenForMessage(responseBody, maxQuotedBodyBytes));
     const GeminiError& error = *decoded->error;
     return failWith("AI engine API error [" + std::to_string(error.code) + " " + shortenForMessage(error.status, maxQuotedBodyBytes) + "]: "
         + shortenForMessage(error.message, maxQuotedBodyBytes));

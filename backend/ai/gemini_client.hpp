@@ -62,8 +62,6 @@ private:
     // reason. A rate-limited answer fills `advice` when it is given.
     Result<ModelReply> exchange(const std::string& url, const std::string& body,
         const CancellationToken* cancellation = nullptr, RateLimitAdvice* advice = nullptr) const;
-    // Waits out one rate-limit pause; false when the call was cancelled meanwhile.
-    bool pauseBeforeRetry(std::chrono::seconds delay, const CallControl& control) const;
 
     std::string m_apiKey;
     std::string m_model;

@@ -1,5 +1,7 @@
 #include "ai/openai/openai_client.hpp"
 
+#include "ai/retry_pause.hpp"
+
 #include "core/records.hpp"
 #include "core/text.hpp"
 
@@ -97,16 +99,7 @@ Result<HttpResponse> OpenAiClient::exchangeWithRetries(HttpRequest request, cons
         if (attempt == maxAttempts)
             break;
         const auto asked = response->retryAfter ? retryAfterSeconds(*response->retryAfter) : std::nullopt;
-        const auto delay = asked.value_or(std::chrono::seconds(attempt * 10 + 35));
-        if (control.waiting)
-            control.waiting(delay);
-        if (m_pause)
-            m_pause(delay);
-        else if (control.cancellation)
-            control.cancellation->waitFor(delay);
-        else
-            std::this_thread::sleep_for(delay);
-        if (isCancelled(control.cancellation))
+        if (!waitBeforeRetry(asked.value_or(std::chrono::seconds(attempt * 10 + 35)), control, m_pause))
             return fail(std::string(cancelledText));
     }
     return fail("rate limit exceeded after " + std::to_string(maxAttempts)

@@ -98,7 +98,14 @@ export default function ManualTab({ onGenerate, onPreview, isGenerating, resultM
         style={{ borderTop: '1px solid #1A2040', background: 'rgba(8,12,24,0.6)' }}
       >
         {resultMsg && !isGenerating && (
-          <div className="rounded-xl p-3 animate-fade-in" style={look} data-testid="manual-result" data-result={resultMsg.type}>
+          // Bounded, so that a long message, its warnings and the preview
+          // never push the generate button out of a small window.
+          <div
+            className="rounded-xl p-3 animate-fade-in max-h-[40vh] overflow-y-auto"
+            style={look}
+            data-testid="manual-result"
+            data-result={resultMsg.type}
+          >
             <p className="font-mono text-xs whitespace-pre-wrap leading-relaxed">{resultMsg.text}</p>
             <WarningList warnings={resultMsg.warnings} />
             {resultMsg.type === 'success' && resultMsg.pdfPath && <ResultPreview pdfPath={resultMsg.pdfPath} />}
