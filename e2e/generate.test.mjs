@@ -29,7 +29,11 @@ import { promisify } from 'node:util';
 const execFileAsync = promisify(execFile);
 
 const GENERATION_TIMEOUT = 120_000;
-const BROKEN_DOCUMENT = '\\documentclass{article}\n\\begin{document}\n\\kestrovaNoSuchMacro\n\\end{document}\n';
+// A document with the photo's place (a photo is wanted) and a command no
+// package defines: it fails to compile whatever is repaired.
+const BROKEN_DOCUMENT =
+  '\\documentclass{article}\n\\usepackage{graphicx}\n\\newcommand{\\cvphoto}[1]{\\includegraphics[width=2cm]{#1}}\n' +
+  '\\begin{document}\n%% PHOTO_PLACEHOLDER\n\\kestrovaNoSuchMacro\n\\end{document}\n';
 
 async function pdfsIn(folder) {
   const names = await readdir(folder).catch(() => []);
@@ -55,8 +59,9 @@ describe('generating a CV', () => {
       // Import: a filled template with the photo marker, slow enough to look
       // at the overlay and use the tab bar under it.
       { latexFile: path.join(repositoryRoot, 'templates', 'elegant.tex'), delayMs: 8000 },
-      // Manual form.
-      { latexFile: path.join(repositoryRoot, 'templates', 'swe.tex'), delayMs: 1000 },
+      // Manual form: the chosen template (Elegant) again, so the wanted photo
+      // has its place.
+      { latexFile: path.join(repositoryRoot, 'templates', 'elegant.tex'), delayMs: 1000 },
       // Cancelled while the service takes its time.
       { latexFile: path.join(repositoryRoot, 'templates', 'swe.tex'), delayMs: 60000 },
       // Failure: the first answer and both repairs.
@@ -299,7 +304,7 @@ describe('generating a CV', () => {
     const digest = lines.slice(3, -2);
     assert.deepEqual(
       digest,
-      ['! Undefined control sequence.', 'l.3 \\kestrovaNoSuchMacro', 'Undefined commands: \\kestrovaNoSuchMacro (line 3).'],
+      ['! Undefined control sequence.', 'l.6 \\kestrovaNoSuchMacro', 'Undefined commands: \\kestrovaNoSuchMacro (line 6).'],
       message,
     );
     // The .tex file stays in the output folder, which the header button opens.
