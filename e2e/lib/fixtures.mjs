@@ -17,6 +17,7 @@ import { repositoryRoot } from './webdriver.mjs';
 const run = promisify(execFile);
 
 export const fakeGeminiBinary = process.env.KESTROVA_FAKE_GEMINI || path.join(path.dirname(kestrovaBinary), 'fake-gemini');
+export const fakeOpenAiBinary = path.join(path.dirname(kestrovaBinary), 'fake-openai');
 export const kestrovaCli = process.env.KESTROVA_CLI || path.join(path.dirname(kestrovaBinary), 'kestrova-cli');
 
 // A fresh temporary folder. Its name holds only lower-case letters, digits
@@ -66,11 +67,13 @@ export async function recordingOpener(parent) {
 
 // Starts build/fake-gemini with the given replies (see its --replies file) and
 // a request log. `prompts()` gives the text of every prompt received, in order.
-export async function startFakeGemini(parent, replies) {
-  const repliesFile = path.join(parent, 'replies.json');
-  const log = path.join(parent, 'gemini-requests.jsonl');
+// Starts a loopback fake AI service program with its scripted replies; it
+// prints its port on its first line and logs each request as a JSON line.
+async function startFakeProgram(binary, parent, name, replies, extraArgs = []) {
+  const repliesFile = path.join(parent, `${name}-replies.json`);
+  const log = path.join(parent, `${name}-requests.jsonl`);
   await writeFile(repliesFile, JSON.stringify(replies));
-  const child = spawn(fakeGeminiBinary, ['--replies', repliesFile, '--log', log], {
+  const child = spawn(binary, ['--replies', repliesFile, '--log', log, ...extraArgs], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let errors = '';
@@ -78,7 +81,7 @@ export async function startFakeGemini(parent, replies) {
   const lines = createInterface({ input: child.stdout });
   const port = await new Promise((resolve, reject) => {
     lines.once('line', (line) => resolve(Number(line)));
-    child.once('exit', (code) => reject(new Error(`fake-gemini ended with ${code}: ${errors}`)));
+    child.once('exit', (code) => reject(new Error(`${path.basename(binary)} ended with ${code}: ${errors}`)));
   });
   lines.close();
   const requests = async () => {
@@ -88,9 +91,6 @@ export async function startFakeGemini(parent, replies) {
   return {
     url: `http://127.0.0.1:${port}`,
     requests,
-    async prompts() {
-      return (await requests()).map((request) => JSON.parse(request.body).contents[0].parts[0].text);
-    },
     async stop() {
       if (child.exitCode !== null || child.signalCode !== null) return;
       const ended = new Promise((resolve) => child.once('exit', resolve));
@@ -98,6 +98,23 @@ export async function startFakeGemini(parent, replies) {
       await ended;
     },
   };
+}
+
+export async function startFakeGemini(parent, replies) {
+  const fake = await startFakeProgram(fakeGeminiBinary, parent, 'gemini', replies);
+  return {
+    ...fake,
+    async prompts() {
+      return (await fake.requests()).map((request) => JSON.parse(request.body).contents[0].parts[0].text);
+    },
+  };
+}
+
+// The OpenAI-compatible fake: its base URL ends in /v1; it lists `models`.
+export async function startFakeOpenAi(parent, replies, { models = [] } = {}) {
+  const fake = await startFakeProgram(fakeOpenAiBinary, parent, 'openai', replies,
+    models.length > 0 ? ['--models', models.join(',')] : []);
+  return { ...fake, baseUrl: `${fake.url}/v1` };
 }
 
 // Compiles a small LaTeX document into `folder/name.pdf` with the real pdflatex.
