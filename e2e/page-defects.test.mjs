@@ -110,9 +110,11 @@ describe('the page at 980 x 700', () => {
     await page.get({ role: 'dialog' });
     await waitUntil(async () => (await active())?.startsWith('dialog:'), { what: 'the overlay to take the focus' });
     assert.deepEqual(await axeFindings(), [], 'during a generation');
-    // Tab and typing reach nothing under the overlay.
+    // Tab and typing reach nothing under the overlay: the focus moves only
+    // between the dialog and its Cancel button.
     await sendToWindow(windowId, ['key', 'Tab', 'Tab', 'Tab', 'type', 'hidden']);
-    assert.ok((await active()).startsWith('dialog:'), await active());
+    const focused = await active();
+    assert.ok(focused.startsWith('dialog:') || focused === 'BUTTON:Cancel', focused);
     const typed = await app.session.execute(
       'return [...document.querySelectorAll("input, textarea")].map((f) => f.value).filter((v) => v.includes("hidden"))');
     assert.deepEqual(typed, []);
