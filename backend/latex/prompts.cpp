@@ -69,29 +69,31 @@ std::string joined(const std::vector<std::string>& items)
     return text;
 }
 
+// The names in the comma lists that the first group of `pattern` captures
+// outside comments, each once, in the order they first appear.
+std::vector<std::string> namesListedBy(const std::regex& pattern, std::string_view templateText)
+{
+    const auto text = withoutComments(templateText);
+    std::vector<std::string> names;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+        for (auto& name : splitList((*it)[1].str()))
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(std::move(name));
+    return names;
+}
+
 } // namespace
 
 std::vector<std::string> templatePackages(std::string_view templateText)
 {
     static const std::regex load(R"(\\(?:usepackage|RequirePackage)\s*(?:\[[^\]]*\])?\s*\{([^}]*)\})");
-    const auto text = withoutComments(templateText);
-    std::vector<std::string> packages;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), load); it != std::sregex_iterator(); ++it)
-        for (auto& name : splitList((*it)[1].str()))
-            if (std::find(packages.begin(), packages.end(), name) == packages.end())
-                packages.push_back(std::move(name));
-    return packages;
+    return namesListedBy(load, templateText);
 }
 
 std::vector<std::string> templateFontEncodings(std::string_view templateText)
 {
     static const std::regex fontenc(R"(\\usepackage\s*\[([^\]]*)\]\s*\{fontenc\})");
-    const auto text = withoutComments(templateText);
-    std::vector<std::string> encodings;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), fontenc); it != std::sregex_iterator(); ++it)
-        for (auto& name : splitList((*it)[1].str()))
-            if (std::find(encodings.begin(), encodings.end(), name) == encodings.end())
-                encodings.push_back(std::move(name));
+    auto encodings = namesListedBy(fontenc, templateText);
     if (encodings.empty())
         encodings.push_back("OT1");
     return encodings;
