@@ -21,6 +21,7 @@ class AiClient;
 namespace latex {
 struct DiscoveryOptions;
 struct GenerationStage;
+struct GenerationOptions;
 }
 namespace privacy {
 class Redaction;
@@ -73,6 +74,10 @@ public:
     // `cancellation`, when given, stops it too (the command line's Ctrl+C).
     GenerateResult GenerateCV(const GenerateRequest& request, const StageObserver& progress,
         std::shared_ptr<CancellationToken> cancellation = nullptr);
+    // The next version of the CV whose PDF (in the output folder) is given,
+    // changed as the user asks; told and stopped like a generation.
+    GenerateResult RefineCV(const GenerateRequest& request, const std::string& pdfPath, const std::string& change,
+        const StageObserver& progress = {}, std::shared_ptr<CancellationToken> cancellation = nullptr);
     // Stops the generation that is running, if any; it ends with "Generation cancelled".
     void CancelGeneration();
     std::string GetAPIKey();
@@ -84,7 +89,9 @@ public:
     // Page `page` (zero-based) of a PDF of the output folder as a picture:
     // {pageCount, page, width, height, image: "data:image/png;base64,..."}.
     Result<Json> RenderPdfPage(const std::string& path, int page);
-    // The CVs already in the output folder, newest first: [{pdfPath, name, modified}].
+    // The CVs already in the output folder, newest first: [{pdfPath, name,
+    // modified, template}]; template is the name shown for the template the
+    // CV fills, empty when its .tex does not say.
     Json ListRecentCVs();
     Status SaveAPIKey(const std::string& key);
     Result<std::string> SelectFile(const std::string& kind);
@@ -114,6 +121,12 @@ public:
 private:
     void activateStartupKey();
     Result<std::string> findPdfLatex() const;
+    // Runs `make` as a generation: registered for CancelGeneration, with the
+    // engine (behind the privacy mapping when it is on), and with any fault
+    // turned into a result.
+    GenerateResult runGeneration(const GenerateRequest& request, const StageObserver& progress,
+        std::shared_ptr<CancellationToken> cancellation,
+        const std::function<GenerateResult(const latex::GenerationOptions&)>& make);
     // The placeholders for the person's details in this request.
     std::shared_ptr<const privacy::Redaction> redactionFor(const GenerateRequest& request) const;
 

@@ -9,19 +9,22 @@ namespace kestrova {
 void bindOperations(bridge::Dispatcher& dispatcher, App& app)
 {
     // One line per operation that is built; the page sees exactly these names.
-    (void)dispatcher;
-    (void)app;
     dispatcher.bind("CancelGeneration", [&app]() {
         app.CancelGeneration();
         return Status {};
     });
     dispatcher.bind("CheckLatex", [&app]() { return app.CheckLatex(); });
     dispatcher.bind("ExtractFileText", [&app](const std::string& path) { return app.ExtractFileText(path); });
-    dispatcher.bind("GenerateCV", [&app, &dispatcher](const GenerateRequest& request) {
-        return app.GenerateCV(request, [&dispatcher](const latex::GenerationStage& stage) {
-            dispatcher.events().publish("generation-progress", latex::stageJson(stage));
+    // A generation and a refinement tell the page each stage they reach.
+    const App::StageObserver publishStage = [&dispatcher](const latex::GenerationStage& stage) {
+        dispatcher.events().publish("generation-progress", latex::stageJson(stage));
+    };
+    dispatcher.bind("GenerateCV",
+        [&app, publishStage](const GenerateRequest& request) { return app.GenerateCV(request, publishStage); });
+    dispatcher.bind("RefineCV",
+        [&app, publishStage](const GenerateRequest& request, const std::string& pdfPath, const std::string& change) {
+            return app.RefineCV(request, pdfPath, change, publishStage);
         });
-    });
     dispatcher.bind("GetAPIKey", [&app]() { return app.GetAPIKey(); });
     dispatcher.bind("GetImportProgress", [&app]() { return app.GetImportProgress(); });
     dispatcher.bind("GetStatus", [&app]() { return app.GetStatus(); });

@@ -2,7 +2,10 @@
 
 #include "core/cancellation.hpp"
 #include "latex/catalogue.hpp"
+#include "latex/compile.hpp"
 #include "latex/pipeline.hpp"
+#include "latex/refine.hpp"
+#include "files/output_folder.hpp"
 #include "privacy/redacting_client.hpp"
 #include "privacy/redaction.hpp"
 
@@ -23,6 +26,29 @@ GenerateResult App::GenerateCV(const GenerateRequest& request)
 
 GenerateResult App::GenerateCV(const GenerateRequest& request, const StageObserver& progress,
     std::shared_ptr<CancellationToken> cancellation)
+{
+    return runGeneration(request, progress, std::move(cancellation),
+        [&request](const latex::GenerationOptions& options) { return latex::generateCV(request, options); });
+}
+
+GenerateResult App::RefineCV(const GenerateRequest& request, const std::string& pdfPath, const std::string& change,
+    const StageObserver& progress, std::shared_ptr<CancellationToken> cancellation)
+{
+    // Only a CV of the output folder is read, whatever path the page names.
+    const auto pdf = files::outputPdf(pdfPath);
+    if (!pdf) {
+        GenerateResult refused;
+        refused.Message = "❌ The CV to change cannot be read: " + pdf.error().text;
+        return refused;
+    }
+    const auto texPath = latex::texStem(*pdf) + ".tex";
+    return runGeneration(request, progress, std::move(cancellation),
+        [&](const latex::GenerationOptions& options) { return latex::refineCV(request, texPath, change, options); });
+}
+
+GenerateResult App::runGeneration(const GenerateRequest& request, const StageObserver& progress,
+    std::shared_ptr<CancellationToken> cancellation,
+    const std::function<GenerateResult(const latex::GenerationOptions&)>& make)
 {
     const auto token = cancellation ? std::move(cancellation) : std::make_shared<CancellationToken>();
     {
@@ -57,7 +83,7 @@ GenerateResult App::GenerateCV(const GenerateRequest& request, const StageObserv
         };
         options.progress = progress;
         options.cancellation = token.get();
-        GenerateResult result = latex::generateCV(request, options);
+        GenerateResult result = make(options);
         if (latestClient) {
             for (const auto& warning : latestClient->warnings())
                 result.Warnings.push_back(warning);

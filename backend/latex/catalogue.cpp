@@ -31,6 +31,14 @@ bool isMissing(const std::string& path)
 
 } // namespace
 
+std::string_view templateLabel(std::string_view file)
+{
+    for (const auto& row : templateCatalogue)
+        if (row.file == file)
+            return row.label;
+    return {};
+}
+
 bool isCatalogueTemplate(std::string_view name)
 {
     return std::ranges::any_of(templateCatalogue, [name](const CatalogueRow& row) { return row.file == name; });

@@ -28,6 +28,10 @@ inline constexpr std::array<CatalogueRow, 5> templateCatalogue { {
 // True when the name is the file name of one of the catalogue's templates.
 bool isCatalogueTemplate(std::string_view name);
 
+// The name shown for a catalogue template's file ("corvel.tex" -> "Corvel");
+// empty for any other name.
+std::string_view templateLabel(std::string_view file);
+
 // The installed templates in catalogue order, each with its preview as a PNG
 // data URL (empty when the picture cannot be read). Fails when none is installed.
 Result<std::vector<Template>> GetTemplates();

@@ -177,4 +177,34 @@ std::string repairPromptWithContext(std::string_view digest, std::string_view so
     return prompt;
 }
 
+std::string refinePrompt(std::string_view change, std::string_view source, const GenerateRequest& request,
+    std::string_view templateText, bool photoWanted)
+{
+    std::string prompt;
+    prompt += "You are the CV expert of Kestrova.\n";
+    prompt += "\n";
+    prompt += "The LaTeX code below is the user's current CV. Make this change to it:\n";
+    prompt += "CHANGE REQUESTED: " + std::string(change) + "\n";
+    prompt += "\n";
+    prompt += "Keep everything the change does not touch as it is: the content, the order, the template's structure, "
+              "commands and packages. Use only facts from the user data below; if the change asks for something "
+              "the data does not hold, leave it out.\n";
+    prompt += "\n";
+    prompt += "CURRENT CODE:\n";
+    prompt += std::string(source) + "\n";
+    prompt += "\n";
+    prompt += "USER DATA:\n";
+    prompt += request.UserData + "\n";
+    prompt += "\n";
+    prompt += "TARGET POSITION: " + request.GoalJob + "\n";
+    prompt += "ADDITIONAL INSTRUCTIONS: " + request.Instruction + "\n";
+    prompt += "\n";
+    prompt += std::string(photoRule(photoWanted)) + "\n";
+    prompt += "\n";
+    prompt += technicalRules;
+    prompt += "\n\n";
+    prompt += compilationNotes(templateText);
+    return prompt;
+}
+
 } // namespace kestrova::latex

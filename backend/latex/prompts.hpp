@@ -25,6 +25,12 @@ std::string repairPrompt(std::string_view failureText, std::string_view source);
 std::string repairPromptWithContext(std::string_view digest, std::string_view source, std::string_view userData,
     std::string_view goalJob, std::string_view instruction, std::string_view templateText, bool photoWanted);
 
+// Asks for a new version of a CV already made: the change the user asked
+// for, the current document, then the user data, target position and
+// instructions, the photo rule, the technical rules and the compilation notes.
+std::string refinePrompt(std::string_view change, std::string_view source, const GenerateRequest& request,
+    std::string_view templateText, bool photoWanted);
+
 // What the document is compiled with: pdflatex, the font encodings the
 // template loads, only the template's packages, two pages at most.
 std::string compilationNotes(std::string_view templateText);
