@@ -2,7 +2,7 @@
 
 #include "core/cancellation.hpp"
 #include "latex/catalogue.hpp"
-#include "latex/compile.hpp"
+#include "latex/cv_versions.hpp"
 #include "latex/pipeline.hpp"
 #include "latex/refine.hpp"
 #include "files/output_folder.hpp"
@@ -41,7 +41,7 @@ GenerateResult App::RefineCV(const GenerateRequest& request, const std::string& 
         refused.Message = "❌ The CV to change cannot be read: " + pdf.error().text;
         return refused;
     }
-    const auto texPath = latex::texStem(*pdf) + ".tex";
+    const auto texPath = latex::texBeside(*pdf);
     return runGeneration(request, progress, std::move(cancellation),
         [&](const latex::GenerationOptions& options) { return latex::refineCV(request, texPath, change, options); });
 }

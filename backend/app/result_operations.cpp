@@ -2,7 +2,6 @@
 
 #include "files/output_folder.hpp"
 #include "latex/catalogue.hpp"
-#include "latex/compile.hpp"
 #include "latex/cv_versions.hpp"
 #include "platform/folder_opener.hpp"
 #include "preview/pdf_preview.hpp"
@@ -44,7 +43,7 @@ Json App::ListRecentCVs()
 {
     Json list = Json::array();
     for (const auto& pdf : files::listOutputPdfs(recentLimit)) {
-        const auto recorded = latex::readRecordedTemplate(latex::texStem(pdf.path) + ".tex");
+        const auto recorded = latex::readRecordedTemplate(latex::texBeside(pdf.path));
         const auto label = recorded ? latex::templateLabel(*recorded) : std::string_view();
         list.push_back(Json { { "pdfPath", pdf.path }, { "name", pdf.name }, { "modified", pdf.modified },
             { "template", std::string(label) } });

@@ -47,6 +47,11 @@ std::string nextVersionTexPath(const std::string& path)
     return (folder / (base + "_v" + std::to_string(highest + 1) + ".tex")).string();
 }
 
+std::string texBeside(const std::string& pdfPath)
+{
+    return std::filesystem::path(pdfPath).replace_extension(".tex").string();
+}
+
 std::string withTemplateRecord(std::string_view document, std::string_view templateName)
 {
     std::string text(document);

@@ -16,6 +16,9 @@ namespace kestrova::latex {
 // Any version of the stem may be given.
 std::string nextVersionTexPath(const std::string& path);
 
+// The .tex file beside a CV's PDF ("…/cv.pdf" -> "…/cv.tex").
+std::string texBeside(const std::string& pdfPath);
+
 // A CV's .tex is a few tens of kilobytes; anything far larger is not one.
 inline constexpr std::size_t maxCvTexBytes = 4 * 1024 * 1024;
 
