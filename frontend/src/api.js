@@ -8,6 +8,7 @@ const app = () => window.kestrova.App;
 export const getStatus = () => app().GetStatus();
 export const getTemplates = () => app().GetTemplates();
 export const generateCV = (request) => app().GenerateCV(request);
+export const refineCV = (request, pdfPath, change) => app().RefineCV(request, pdfPath, change);
 export const cancelGeneration = () => app().CancelGeneration();
 export const saveAPIKey = (key) => app().SaveAPIKey(key);
 export const openOutputFolder = () => app().OpenOutputFolder();

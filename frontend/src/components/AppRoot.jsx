@@ -4,6 +4,7 @@ import * as api from '../api.js';
 import { NOTIFICATION_MS, TEXLIVE_INSTALL } from '../constants.js';
 import { startBreathing } from '../breathing.js';
 import { watchMotion } from '../motion.js';
+import { CvSessionContext } from '../cvSession.js';
 import { reasonText } from '../text.js';
 import StarField from './StarField.jsx';
 import StatusPill from './StatusPill.jsx';
@@ -19,6 +20,13 @@ const NO_STATUS = { apiReady: false, latexReady: false, apiKeyMask: '' };
 
 const BAR_BORDER = '1px solid #1A2040';
 
+// No CV made in this session yet (or the last generation gave none).
+const NO_SESSION = { request: null, versions: [], shown: 0 };
+
+// One version of this session's CV, as the result panel shows it.
+const versionOf = (result) => ({ pdfPath: result.pdfPath, text: result.message, warnings: result.warnings || [] });
+const successMsg = (version) => ({ type: 'success', ...version });
+
 export default function AppRoot() {
   const [activeTab, setActiveTab] = useState('templates');
   const [status, setStatus] = useState(NO_STATUS);
@@ -33,6 +41,10 @@ export default function AppRoot() {
   const [resultMsg, setResultMsg] = useState(null);
   const [notification, setNotification] = useState(null);
   const [outputDir, setOutputDir] = useState(null);
+  // The request of the session's CV, its versions and the one shown; a
+  // refinement's failure or cancel is told under its field (refineNote).
+  const [cvSession, setCvSession] = useState(NO_SESSION);
+  const [refineNote, setRefineNote] = useState(null);
 
   // One timer for the one notification: a newer notification, or the close
   // button, replaces it, so every notification stays its full time.
@@ -125,30 +137,31 @@ export default function AppRoot() {
     setIsGenerating(true);
     setResultMsg(null);
     setOutputDir(null);
+    setCvSession(NO_SESSION);
+    setRefineNote(null);
+    const request = {
+      userData,
+      instruction,
+      goalJob,
+      templateName: selectedTpl || '',
+      withPhoto,
+      photoPath: withPhoto ? photoPath : '',
+    };
     try {
-      const result = await api.generateCV({
-        userData,
-        instruction,
-        goalJob,
-        templateName: selectedTpl || '',
-        withPhoto,
-        photoPath: withPhoto ? photoPath : '',
-      });
+      const result = await api.generateCV(request);
       if (result.cancelled) {
         // Stopped by the user: said plainly, with no error look and no notification.
         setResultMsg({ type: 'cancelled', text: result.message });
         return;
       }
-      setResultMsg({
-        type: result.success ? 'success' : 'error',
-        text: result.message,
-        warnings: result.success ? result.warnings || [] : [],
-        pdfPath: result.success ? result.pdfPath : '',
-      });
       if (result.success) {
+        const version = versionOf(result);
+        setResultMsg(successMsg(version));
+        setCvSession({ request, versions: [version], shown: 0 });
         setOutputDir(result.outputDir);
         showNotification('success', '✨ CV generated successfully!');
       } else {
+        setResultMsg({ type: 'error', text: result.message, warnings: [], pdfPath: '' });
         // A failed generation still leaves its .tex file in the output folder.
         if (result.outputDir) setOutputDir(result.outputDir);
         showNotification('error', 'Generation failed');
@@ -161,6 +174,64 @@ export default function AppRoot() {
       setIsGenerating(false);
     }
   };
+
+  // Asks for a change to the version shown; a success becomes the newest
+  // version and is shown, the earlier ones stay a step away. Answers whether
+  // a new version came.
+  const onRefine = async (change) => {
+    const base = cvSession.versions[cvSession.shown];
+    if (!base || isGenerating) return false;
+    focusBeforeOverlay.current = document.activeElement;
+    setIsGenerating(true);
+    setRefineNote(null);
+    try {
+      const result = await api.refineCV(cvSession.request, base.pdfPath, change);
+      if (result.cancelled) {
+        setRefineNote({ type: 'cancelled', text: result.message });
+        return false;
+      }
+      if (!result.success) {
+        if (result.outputDir) setOutputDir(result.outputDir);
+        setRefineNote({ type: 'error', text: result.message });
+        showNotification('error', 'Generation failed');
+        return false;
+      }
+      const version = versionOf(result);
+      setCvSession((session) => ({
+        ...session,
+        versions: [...session.versions, version],
+        shown: session.versions.length,
+      }));
+      setResultMsg(successMsg(version));
+      setOutputDir(result.outputDir);
+      showNotification('success', '✨ CV generated successfully!');
+      return true;
+    } catch (reason) {
+      const text = reasonText(reason);
+      setRefineNote({ type: 'error', text });
+      showNotification('error', text);
+      return false;
+    } finally {
+      setIsGenerating(false);
+    }
+  };
+
+  const onStep = useCallback(
+    (index) => {
+      const version = cvSession.versions[index];
+      if (!version) return;
+      setCvSession((session) => ({ ...session, shown: index }));
+      setResultMsg(successMsg(version));
+      setRefineNote(null);
+    },
+    [cvSession.versions],
+  );
+
+  // What the result panels can do with this session's CV; none before one is made.
+  const sessionValue =
+    cvSession.versions.length > 0
+      ? { versions: cvSession.versions, shown: cvSession.shown, onStep, onRefine, note: refineNote }
+      : null;
 
   // Once the overlay has closed (and the panels are live again), the focus
   // goes back to where the generation was started from.
@@ -256,44 +327,46 @@ export default function AppRoot() {
       {/* The tab bar stays usable by pointer under the overlay, which keeps the keyboard. */}
       <TabBar activeTab={activeTab} onSelect={setActiveTab} />
 
-      <main className="flex-1 overflow-hidden relative">
-        <div {...panelProps('import')} {...inert}>
-          <ImportTab
-            onGenerate={onGenerate}
-            onPreview={onPreview}
-            isGenerating={isGenerating}
-            resultMsg={resultMsg}
-            goalJob={goalJob}
-            setGoalJob={setGoalJob}
-          />
-        </div>
-        <div {...panelProps('manual')} {...inert}>
-          <ManualTab onGenerate={onGenerate} onPreview={onPreview} isGenerating={isGenerating} resultMsg={resultMsg} />
-        </div>
-        <div {...panelProps('templates')} {...inert}>
-          <TemplatesTab
-            templates={templates}
-            templatesAnswered={templatesAnswered}
-            selectedTpl={selectedTpl}
-            setSelectedTpl={setSelectedTpl}
-            goalJob={goalJob}
-            setGoalJob={setGoalJob}
-            photoPath={photoPath}
-            setPhotoPath={setPhotoPath}
-            withPhoto={withPhoto}
-            setWithPhoto={setWithPhoto}
-          />
-        </div>
-        <div {...panelProps('api')} {...inert}>
-          <SettingsTab
-            currentKey={status.apiKeyMask}
-            onSave={onSave}
-            showNotification={showNotification}
-            onProviderSaved={refreshStatus}
-          />
-        </div>
-        {isGenerating && <GeneratingOverlay onCancel={onCancel} />}
-      </main>
+      <CvSessionContext.Provider value={sessionValue}>
+        <main className="flex-1 overflow-hidden relative">
+          <div {...panelProps('import')} {...inert}>
+            <ImportTab
+              onGenerate={onGenerate}
+              onPreview={onPreview}
+              isGenerating={isGenerating}
+              resultMsg={resultMsg}
+              goalJob={goalJob}
+              setGoalJob={setGoalJob}
+            />
+          </div>
+          <div {...panelProps('manual')} {...inert}>
+            <ManualTab onGenerate={onGenerate} onPreview={onPreview} isGenerating={isGenerating} resultMsg={resultMsg} />
+          </div>
+          <div {...panelProps('templates')} {...inert}>
+            <TemplatesTab
+              templates={templates}
+              templatesAnswered={templatesAnswered}
+              selectedTpl={selectedTpl}
+              setSelectedTpl={setSelectedTpl}
+              goalJob={goalJob}
+              setGoalJob={setGoalJob}
+              photoPath={photoPath}
+              setPhotoPath={setPhotoPath}
+              withPhoto={withPhoto}
+              setWithPhoto={setWithPhoto}
+            />
+          </div>
+          <div {...panelProps('api')} {...inert}>
+            <SettingsTab
+              currentKey={status.apiKeyMask}
+              onSave={onSave}
+              showNotification={showNotification}
+              onProviderSaved={refreshStatus}
+            />
+          </div>
+          {isGenerating && <GeneratingOverlay onCancel={onCancel} />}
+        </main>
+      </CvSessionContext.Provider>
 
       {notification && (
         <Toast type={notification.type} text={notification.text} onClose={closeNotification} />

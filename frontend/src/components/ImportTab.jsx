@@ -216,7 +216,7 @@ export default function ImportTab({ onGenerate, onPreview, isGenerating, resultM
         {onPreview && <SentTextPreview disabled={!canGenerate} onPreview={() => onPreview(extractedText, instructions)} />}
       </div>
 
-      {resultMsg && !isGenerating && (
+      {resultMsg && (
         <div className="shrink-0">
           <ResultPanel type={resultMsg.type} text={resultMsg.text} warnings={resultMsg.warnings} pdfPath={resultMsg.pdfPath} />
         </div>

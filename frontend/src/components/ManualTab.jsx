@@ -97,7 +97,7 @@ export default function ManualTab({ onGenerate, onPreview, isGenerating, resultM
         className="shrink-0 px-6 py-4 space-y-3"
         style={{ borderTop: '1px solid #1A2040', background: 'rgba(8,12,24,0.6)' }}
       >
-        {resultMsg && !isGenerating && (
+        {resultMsg && (
           // Bounded, so that a long message, its warnings and the preview
           // never push the generate button out of a small window.
           <div

@@ -34,6 +34,7 @@ export default function RecentCVs({ isGenerating }) {
         {cvs.map((cv) => (
           <li key={cv.pdfPath} className="flex items-center gap-3 font-mono text-xs" style={{ color: '#8892B0' }}>
             <span className="flex-1 truncate text-white">{cv.name}</span>
+            {cv.template && <span data-testid="recent-template">{cv.template}</span>}
             <span>{cv.modified}</span>
             <button
               type="button"

@@ -475,3 +475,126 @@ describe('AppRoot template list', () => {
     expect(within(panel('templates')).getByRole('status')).toHaveTextContent(text);
   });
 });
+
+describe('AppRoot refine', () => {
+  const first = {
+    success: true,
+    message: '✨ CV generated successfully!',
+    outputDir: '/out',
+    warnings: ['Figures not found in the PDF: 50'],
+    pdfPath: '/out/cv_1.pdf',
+  };
+  const version = (n, warnings = []) => ({ ...first, warnings, pdfPath: `/out/cv_1_v${n}.pdf` });
+  const importPanel = () => within(panel('import'));
+  const changeField = () => importPanel().getByLabelText('Ask for a change');
+
+  async function generateFirst(user) {
+    app.GenerateCV.mockResolvedValue(first);
+    await renderApp();
+    await user.click(tab('Manual'));
+    fillManualForm();
+    await user.click(manualGenerate());
+    await settle();
+  }
+
+  it('a change becomes the newest version; the earlier ones are a step away and can be refined too', async () => {
+    const user = userEvent.setup();
+    await generateFirst(user);
+    const sent = app.GenerateCV.mock.calls[0][0];
+    expect(importPanel().queryByTestId('version-stepper')).not.toBeInTheDocument();
+    const pending = deferred();
+    app.RefineCV.mockReturnValueOnce(pending.promise);
+
+    await user.click(tab('Import'));
+    await user.type(changeField(), 'fit it on one page{Enter}');
+    // The overlay follows the refinement like a generation.
+    expect(screen.getByTestId('generating-overlay')).toBeInTheDocument();
+    expect(app.RefineCV).toHaveBeenCalledWith(sent, '/out/cv_1.pdf', 'fit it on one page');
+    await act(async () => pending.resolve(version(2)));
+
+    expect(screen.queryByTestId('generating-overlay')).not.toBeInTheDocument();
+    expect(importPanel().getByText('Version 2 of 2')).toBeInTheDocument();
+    expect(app.RenderPdfPage).toHaveBeenLastCalledWith('/out/cv_1_v2.pdf', 0);
+    expect(importPanel().queryByRole('list', { name: 'Warnings' })).not.toBeInTheDocument();
+    expect(changeField()).toHaveValue('');
+    expect(changeField()).toHaveFocus();
+
+    await user.click(importPanel().getByRole('button', { name: 'Earlier version' }));
+    expect(importPanel().getByText('Version 1 of 2')).toBeInTheDocument();
+    expect(app.RenderPdfPage).toHaveBeenLastCalledWith('/out/cv_1.pdf', 0);
+    expect(importPanel().getByRole('list', { name: 'Warnings' })).toHaveTextContent('Figures not found in the PDF: 50');
+    expect(importPanel().getByRole('button', { name: 'Earlier version' })).toBeDisabled();
+    // The Manual tab shows the same version.
+    expect(within(panel('manual')).getByText('Version 1 of 2')).toBeInTheDocument();
+
+    app.RefineCV.mockResolvedValueOnce(version(3));
+    await user.type(changeField(), 'put Kubernetes first');
+    await user.click(importPanel().getByRole('button', { name: 'Refine' }));
+    await settle();
+    expect(app.RefineCV).toHaveBeenLastCalledWith(sent, '/out/cv_1.pdf', 'put Kubernetes first');
+    expect(importPanel().getByText('Version 3 of 3')).toBeInTheDocument();
+    expect(importPanel().getByRole('button', { name: 'Newer version' })).toBeDisabled();
+  });
+
+  it.each([
+    {
+      how: 'failed',
+      answer: { success: false, message: '❌ Compilation échouée après 3 tentatives.', outputDir: '/out' },
+      role: 'alert',
+      toastText: 'Generation failed',
+    },
+    {
+      how: 'cancelled',
+      answer: { success: false, message: 'Generation cancelled', outputDir: '', cancelled: true },
+      role: 'status',
+      toastText: null,
+    },
+  ])('a $how refinement is told under the field; the shown version and the request stay', async ({ answer, role, toastText }) => {
+    const user = userEvent.setup();
+    await generateFirst(user);
+    await settle();
+    app.RefineCV.mockResolvedValueOnce(answer);
+    await user.click(tab('Import'));
+    await user.type(changeField(), 'fit it on one page{Enter}');
+    await settle();
+
+    const note = importPanel().getByTestId('refine-note');
+    expect(note).toHaveTextContent(answer.message);
+    expect(note).toHaveAttribute('role', role);
+    expect(changeField()).toHaveValue('fit it on one page');
+    expect(importPanel().getByTestId('result-panel')).toHaveAttribute('data-result', 'success');
+    expect(importPanel().queryByTestId('version-stepper')).not.toBeInTheDocument();
+    expect(app.RenderPdfPage).toHaveBeenLastCalledWith('/out/cv_1.pdf', 0);
+    if (toastText) expect(toast()).toHaveTextContent(toastText);
+    else expect(toast()).toHaveTextContent('✨ CV generated successfully!');
+  });
+
+  it('an empty change is not sent; a new generation starts a new session', async () => {
+    const user = userEvent.setup();
+    await generateFirst(user);
+    await user.click(tab('Import'));
+    await user.type(changeField(), '   ');
+    expect(importPanel().getByRole('button', { name: 'Refine' })).toBeDisabled();
+    await user.type(changeField(), '{Enter}');
+    expect(app.RefineCV).not.toHaveBeenCalled();
+
+    app.RefineCV.mockResolvedValueOnce(version(2));
+    await user.clear(changeField());
+    await user.type(changeField(), 'shorter{Enter}');
+    await settle();
+    expect(importPanel().getByText('Version 2 of 2')).toBeInTheDocument();
+
+    const pending = deferred();
+    app.GenerateCV.mockReturnValueOnce(pending.promise);
+    await user.click(tab('Manual'));
+    await user.click(manualGenerate());
+    // The earlier CV is no longer shown while the new one is made.
+    expect(importPanel().queryByTestId('result-panel')).not.toBeInTheDocument();
+    await act(async () => pending.resolve({ ...first, pdfPath: '/out/cv_2.pdf' }));
+    expect(importPanel().queryByTestId('version-stepper')).not.toBeInTheDocument();
+    app.RefineCV.mockResolvedValueOnce(version(2));
+    await user.click(tab('Import'));
+    await user.type(changeField(), 'shorter{Enter}');
+    expect(app.RefineCV).toHaveBeenLastCalledWith(expect.anything(), '/out/cv_2.pdf', 'shorter');
+  });
+});

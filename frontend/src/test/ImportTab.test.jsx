@@ -171,13 +171,13 @@ describe('ImportTab import', () => {
 });
 
 describe('ImportTab while generating and with a result', () => {
-  it('disables the inputs, shows the spinner face and hides the result', () => {
+  it('disables the inputs, shows the spinner face and keeps the result given (the CV being refined)', () => {
     renderTab({ isGenerating: true, resultMsg: { type: 'success', text: 'done' } });
     expect(importButton()).toBeDisabled();
     expect(screen.getByLabelText('🎯 Target Position')).toBeDisabled();
     expect(screen.getByLabelText('💡 AI Instructions')).toBeDisabled();
     expect(screen.getByRole('button', { name: 'Generating...' })).toBeDisabled();
-    expect(screen.queryByTestId('result-panel')).not.toBeInTheDocument();
+    expect(screen.getByTestId('result-panel')).toHaveTextContent('done');
   });
 
   it.each([

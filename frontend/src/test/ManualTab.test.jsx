@@ -126,12 +126,14 @@ describe('ManualTab', () => {
     expect(area('🎓 Education')).toHaveAttribute('rows', '4');
   });
 
-  it('while generating: fields and button disabled, spinner face, no result box', () => {
+  it('while generating: fields and button disabled, spinner face, the result given kept', () => {
+    // A result given while a generation runs is the CV being refined (a new
+    // generation clears it first): it stays under the overlay.
     renderTab({ isGenerating: true, resultMsg: { type: 'error', text: 'old' } });
     for (const s of FORM_SECTIONS) expect(area(s.label)).toBeDisabled();
     expect(area('💡 AI Instructions')).toBeDisabled();
     expect(screen.getByRole('button', { name: 'Generating...' })).toBeDisabled();
-    expect(screen.queryByTestId('manual-result')).not.toBeInTheDocument();
+    expect(screen.getByTestId('manual-result')).toHaveTextContent('old');
   });
 
   it('shows the result text without a title', () => {

@@ -5,8 +5,8 @@ import RecentCVs from '../components/RecentCVs.jsx';
 
 const OUT = '/home/ada/.local/share/Kestrova/output';
 const LIST = [
-  { pdfPath: `${OUT}/cv_kestrova_20261217_070500.pdf`, name: 'cv_kestrova_20261217_070500.pdf', modified: '2026-12-17 07:05' },
-  { pdfPath: `${OUT}/cv_kestrova_20261201_090000.pdf`, name: 'cv_kestrova_20261201_090000.pdf', modified: '2026-12-01 09:00' },
+  { pdfPath: `${OUT}/cv_kestrova_20261217_070500.pdf`, name: 'cv_kestrova_20261217_070500.pdf', modified: '2026-12-17 07:05', template: 'Corvel' },
+  { pdfPath: `${OUT}/cv_kestrova_20261201_090000.pdf`, name: 'cv_kestrova_20261201_090000.pdf', modified: '2026-12-01 09:00', template: '' },
 ];
 const settle = () => act(async () => {});
 
@@ -22,13 +22,13 @@ describe('RecentCVs', () => {
     expect(container).toBeEmptyDOMElement();
   });
 
-  it('lists the CVs in the order given, each with its date and actions', async () => {
+  it('lists the CVs in the order given, each with its template when known, date and actions', async () => {
     app.ListRecentCVs.mockResolvedValue(LIST);
     render(<RecentCVs isGenerating={false} />);
     await settle();
     const rows = within(screen.getByRole('region', { name: 'Recent CVs' })).getAllByRole('listitem');
     expect(rows.map((row) => row.textContent)).toEqual([
-      'cv_kestrova_20261217_070500.pdf2026-12-17 07:05Open PDFShow in folder',
+      'cv_kestrova_20261217_070500.pdfCorvel2026-12-17 07:05Open PDFShow in folder',
       'cv_kestrova_20261201_090000.pdf2026-12-01 09:00Open PDFShow in folder',
     ]);
     await userEvent.click(screen.getByRole('button', { name: 'Open PDF cv_kestrova_20261201_090000.pdf' }));

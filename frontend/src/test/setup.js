@@ -35,6 +35,7 @@ export function installFakeApp() {
     events: new EventTarget(),
     App: {
       CancelGeneration: vi.fn().mockResolvedValue(null),
+      RefineCV: vi.fn().mockResolvedValue({ success: false, message: '❌ not set up in this test', outputDir: '' }),
       CheckLatex: vi.fn().mockResolvedValue(true),
       ExtractFileText: vi.fn().mockResolvedValue(''),
       GenerateCV: vi.fn().mockResolvedValue({ success: true, message: '✨ CV generated successfully!', outputDir: '/out' }),
