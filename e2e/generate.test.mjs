@@ -59,6 +59,8 @@ describe('generating a CV', () => {
       // Import: a filled template with the photo marker, slow enough to look
       // at the overlay and use the tab bar under it.
       { latexFile: path.join(repositoryRoot, 'templates', 'elegant.tex'), delayMs: 8000 },
+      // A change asked for under the preview: the same template filled again.
+      { latexFile: path.join(repositoryRoot, 'templates', 'elegant.tex'), delayMs: 1500 },
       // Manual form: the chosen template (Elegant) again, so the wanted photo
       // has its place.
       { latexFile: path.join(repositoryRoot, 'templates', 'elegant.tex'), delayMs: 1000 },
@@ -232,6 +234,41 @@ describe('generating a CV', () => {
     assert.deepEqual(refused, { resolved: false, reason: 'cannot use passwd: it is not in the output folder', reasonType: 'string' });
   });
 
+  it('makes a second version on a change asked for, and steps back to the first', async () => {
+    await page.openTab('↗ Import');
+    const [firstPdf] = await pdfsIn(outputFolder);
+    const firstTex = await readFile(path.join(outputFolder, firstPdf.replace(/\.pdf$/, '.tex')));
+    await page.type({ role: 'textbox', name: 'Ask for a change' }, 'Tenir sur une page\n');
+    await page.get({ text: 'Moteur IA en cours' });
+    await page.waitGone({ text: 'Moteur IA en cours' }, { timeout: GENERATION_TIMEOUT });
+    await page.get({ text: 'Version 2 of 2' });
+    await page.notification('✨ CV generated successfully!');
+    await app.session.screenshot('refined-version');
+
+    const secondPdf = firstPdf.replace(/\.pdf$/, '_v2.pdf');
+    assert.deepEqual(await pdfsIn(outputFolder), [firstPdf, secondPdf]);
+    assert.deepEqual(await readFile(path.join(outputFolder, firstPdf.replace(/\.pdf$/, '.tex'))), firstTex);
+    const asked = (await fake.prompts())[1];
+    assert.match(asked, /^CHANGE REQUESTED: Tenir sur une page$/m);
+    assert.ok(asked.includes('CURRENT CODE:\n\\documentclass'), asked.slice(0, 400));
+    assert.ok(asked.includes('%% PHOTO_PLACEHOLDER'), 'the photo call goes back to the marker');
+    // The field served: it is empty again.
+    assert.equal(await page.isShown({ role: 'button', name: 'Refine' }), true);
+    assert.equal(await page.isEnabled(await page.get({ role: 'button', name: 'Refine' })), false);
+
+    await page.click({ role: 'button', name: 'Open PDF' });
+    await waitUntil(async () => (await opener.opened()).length === 5, { what: 'the new version to be opened' });
+    assert.deepEqual((await opener.opened())[4], [path.join(outputFolder, secondPdf)]);
+    await page.click({ role: 'button', name: 'Earlier version' });
+    await page.get({ text: 'Version 1 of 2' });
+    await page.click({ role: 'button', name: 'Open PDF' });
+    await waitUntil(async () => (await opener.opened()).length === 6, { what: 'the first version to be opened' });
+    assert.deepEqual((await opener.opened())[5], [path.join(outputFolder, firstPdf)]);
+    // Both are in the recent list, with their template.
+    await page.get({ role: 'button', name: `Open PDF ${secondPdf}` });
+    await page.get({ text: 'Elegant' });
+  });
+
   it('generates from two sections of the manual form', async () => {
     const pdfsBefore = await pdfsIn(outputFolder);
     await page.openTab('✎ Manual');
@@ -258,16 +295,16 @@ describe('generating a CV', () => {
     await page.get({ role: 'button', name: 'Open CV →' });
 
     const prompts = await fake.prompts();
-    assert.equal(prompts.length, 2);
+    assert.equal(prompts.length, 3);
     // The filled sections in the form's order, the blank one left out; the
     // target position typed on the Templates tab; the photo rule still on.
     assert.ok(
-      prompts[1].startsWith(
+      prompts[2].startsWith(
         'You are the CV expert of Kestrova.\n\nUSER DATA:\n' +
           'IDENTITY:\nJeanne Dupont\nNée en 1990\n\nTECHNICAL SKILLS:\nC++, Rust, SQL\n\n' +
           'TARGET POSITION: Ingénieure systèmes & réseaux\nADDITIONAL INSTRUCTIONS: Ton sobre.\n\n',
       ),
-      prompts[1].slice(0, 400),
+      prompts[2].slice(0, 400),
     );
     const pdfsAfter = await pdfsIn(outputFolder);
     assert.equal(pdfsAfter.length, pdfsBefore.length + 1, pdfsAfter.join(', '));
@@ -284,7 +321,7 @@ describe('generating a CV', () => {
     assert.equal(await page.isShown({ text: 'Generation failed' }), false);
     assert.equal(await page.isShown({ role: 'button', name: 'Open CV →' }), false);
     assert.deepEqual((await readdir(outputFolder)).sort(), before);
-    assert.equal((await fake.prompts()).length, 3);
+    assert.equal((await fake.prompts()).length, 4);
   });
 
   it("shows the backend's message line by line when the generation fails", async () => {
@@ -318,8 +355,8 @@ describe('generating a CV', () => {
 
     // One first request and two repairs, each carrying the failure text.
     const prompts = await fake.prompts();
-    assert.equal(prompts.length, 6);
-    for (const repair of prompts.slice(4)) {
+    assert.equal(prompts.length, 7);
+    for (const repair of prompts.slice(5)) {
       assert.ok(repair.startsWith('The following LaTeX code failed to compile.\n\nERROR:\n! Undefined control sequence.'));
       assert.ok(repair.includes(`FAULTY CODE:\n${BROKEN_DOCUMENT.trim()}`));
     }
