@@ -160,6 +160,37 @@ TEST_F(Refinement, FailedOrCancelledVersionLeavesTheEarlierOnes)
     EXPECT_EQ(readFile(firstTex), firstTexBytes);
 }
 
+TEST_F(Refinement, ContactDetailsOfTheCurrentCvStayHomeWhenAsked)
+{
+    // With the privacy switch on, the details in the CV sent for a change are
+    // replaced like those of the data, as written and as LaTeX escapes them.
+    auto state = app.providerState();
+    state.config.keepContactDetailsLocal = true;
+    app.setProvider(state);
+    app.setEngine({ std::string(apiKey), clientFor(fake) });
+    request.UserData = "Name: Jane Doe\njane_doe@example.com\n+44 20 7946 0958\nAnalyst";
+    fs::create_directories(outputDir());
+    const auto pdf = outputDir() + "/cv_kestrova_20261217_100000.pdf";
+    // Only the .tex beside it is read.
+    writeFile(pdf, "%PDF-1.4\n");
+    writeFile(outputDir() + "/cv_kestrova_20261217_100000.tex",
+        withTemplateRecord(cvDocument("Jane Doe \\ \\href{mailto:jane_doe@example.com}{jane\\_doe@example.com} "
+                                      "\\ +44 20 7946 0958 \\ Analyst"),
+            "corvel.tex"));
+    fake.setReplies({ fakes::candidateReply(cvDocument("[[NAME]], Analyst, [[EMAIL_1]]")) });
+
+    const auto result = app.RefineCV(request, pdf, "shorter");
+
+    ASSERT_EQ(fake.requests().size(), 1u);
+    const auto asked = promptOf(fake.requests().front());
+    for (const std::string detail : { "Jane", "Doe", "jane_doe", "jane\\_doe", "7946" })
+        EXPECT_EQ(asked.find(detail), std::string::npos) << detail << "\n" << asked;
+    EXPECT_NE(asked.find("CHANGE REQUESTED: shorter"), std::string::npos);
+    ASSERT_TRUE(result.Success) << result.Message;
+    EXPECT_NE(readFile(withSuffix(result.PdfPath, ".tex")).find("Jane Doe, Analyst, jane\\_doe@example.com"),
+        std::string::npos);
+}
+
 TEST(CvVersions, NextVersionFollowsTheHighestOfItsStem)
 {
     TempDir folder;
