@@ -54,6 +54,26 @@ describe('axe-core on every tab and state', () => {
     expect(screen.getByRole('dialog')).toBeInTheDocument();
     expect(await seriousViolations()).toEqual([]);
   });
+
+  it('finds nothing serious on a result with its preview, versions and change field', async () => {
+    const app = window.kestrova.App;
+    const success = { success: true, message: '✨ CV generated successfully!', outputDir: '/out', warnings: ['Figures not found in the PDF: 50'] };
+    app.GenerateCV.mockResolvedValue({ ...success, pdfPath: '/out/cv.pdf' });
+    app.RefineCV.mockResolvedValue({ ...success, pdfPath: '/out/cv_v2.pdf' });
+    await renderApp();
+    await userEvent.click(screen.getByRole('tab', { name: 'Manual' }));
+    fireEvent.change(screen.getByLabelText('👤 Identity'), { target: { value: 'Ada' } });
+    fireEvent.change(screen.getByLabelText('🛠 Technical Skills'), { target: { value: 'Engines' } });
+    await userEvent.click(panel('manual').getByRole('button', { name: /generate with ai/i }));
+    await settle();
+    await userEvent.type(panel('manual').getByLabelText('Ask for a change'), 'shorter{Enter}');
+    await settle();
+    expect(panel('manual').getByText('Version 2 of 2')).toBeInTheDocument();
+    for (const name of ['Manual', 'Import']) {
+      await userEvent.click(screen.getByRole('tab', { name }));
+      expect(await seriousViolations()).toEqual([]);
+    }
+  });
 });
 
 describe('tab list', () => {
