@@ -22,6 +22,25 @@ constexpr std::string_view technicalRules = "STRICT TECHNICAL RULES:\n"
                                             "- Use standard dashes (- or --) for date ranges.\n"
                                             "- Do not invent any information not present in the user data.";
 
+// The person's data, the target position and the instructions, as every
+// request to the model carries them.
+std::string userContext(std::string_view userData, std::string_view goalJob, std::string_view instruction)
+{
+    std::string text;
+    text += "USER DATA:\n";
+    text += std::string(userData) + "\n";
+    text += "\n";
+    text += "TARGET POSITION: " + std::string(goalJob) + "\n";
+    text += "ADDITIONAL INSTRUCTIONS: " + std::string(instruction) + "\n";
+    return text;
+}
+
+// The photo rule and the technical rules, each followed by a blank line.
+std::string rulesBlock(bool photoWanted)
+{
+    return std::string(photoRule(photoWanted)) + "\n\n" + std::string(technicalRules) + "\n\n";
+}
+
 // The template's text without its comments: a "%" not preceded by a backslash
 // ends the line's text.
 std::string withoutComments(std::string_view text)
@@ -120,19 +139,12 @@ std::string generationPrompt(const GenerateRequest& request, std::string_view te
     std::string prompt;
     prompt += "You are the CV expert of Kestrova.\n";
     prompt += "\n";
-    prompt += "USER DATA:\n";
-    prompt += request.UserData + "\n";
-    prompt += "\n";
-    prompt += "TARGET POSITION: " + request.GoalJob + "\n";
-    prompt += "ADDITIONAL INSTRUCTIONS: " + request.Instruction + "\n";
+    prompt += userContext(request.UserData, request.GoalJob, request.Instruction);
     prompt += "\n";
     prompt += "LATEX TEMPLATE SOURCE:\n";
     prompt += std::string(templateText) + "\n";
     prompt += "\n";
-    prompt += std::string(photoRule(photoWanted)) + "\n";
-    prompt += "\n";
-    prompt += technicalRules;
-    prompt += "\n\n";
+    prompt += rulesBlock(photoWanted);
     prompt += compilationNotes(templateText);
     return prompt;
 }
@@ -163,16 +175,9 @@ std::string repairPromptWithContext(std::string_view digest, std::string_view so
     prompt += "If part of the user data below is missing from the code (for example because the code was cut off), "
               "restore it in the template's structure.\n";
     prompt += "\n";
-    prompt += "USER DATA:\n";
-    prompt += std::string(userData) + "\n";
+    prompt += userContext(userData, goalJob, instruction);
     prompt += "\n";
-    prompt += "TARGET POSITION: " + std::string(goalJob) + "\n";
-    prompt += "ADDITIONAL INSTRUCTIONS: " + std::string(instruction) + "\n";
-    prompt += "\n";
-    prompt += std::string(photoRule(photoWanted)) + "\n";
-    prompt += "\n";
-    prompt += technicalRules;
-    prompt += "\n\n";
+    prompt += rulesBlock(photoWanted);
     prompt += compilationNotes(templateText);
     return prompt;
 }
@@ -193,16 +198,9 @@ std::string refinePrompt(std::string_view change, std::string_view source, const
     prompt += "CURRENT CODE:\n";
     prompt += std::string(source) + "\n";
     prompt += "\n";
-    prompt += "USER DATA:\n";
-    prompt += request.UserData + "\n";
+    prompt += userContext(request.UserData, request.GoalJob, request.Instruction);
     prompt += "\n";
-    prompt += "TARGET POSITION: " + request.GoalJob + "\n";
-    prompt += "ADDITIONAL INSTRUCTIONS: " + request.Instruction + "\n";
-    prompt += "\n";
-    prompt += std::string(photoRule(photoWanted)) + "\n";
-    prompt += "\n";
-    prompt += technicalRules;
-    prompt += "\n\n";
+    prompt += rulesBlock(photoWanted);
     prompt += compilationNotes(templateText);
     return prompt;
 }
