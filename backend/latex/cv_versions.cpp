@@ -27,6 +27,20 @@ std::pair<std::string, int> splitVersion(const std::string& stem)
     return { stem.substr(0, mark), number };
 }
 
+// Where the record line starts: the document's last line, when it is one.
+std::optional<std::size_t> recordStart(std::string_view texText)
+{
+    auto body = texText;
+    if (body.ends_with('\n'))
+        body.remove_suffix(1);
+    if (body.ends_with('\r'))
+        body.remove_suffix(1);
+    const auto lineStart = body.rfind('\n') == std::string_view::npos ? 0 : body.rfind('\n') + 1;
+    if (!body.substr(lineStart).starts_with(recordPrefix))
+        return std::nullopt;
+    return lineStart;
+}
+
 } // namespace
 
 std::string nextVersionTexPath(const std::string& path)
@@ -59,24 +73,6 @@ std::string withTemplateRecord(std::string_view document, std::string_view templ
         text += '\n';
     return text + std::string(recordPrefix) + std::string(templateName) + "\n";
 }
-
-namespace {
-
-// Where the record line starts: the document's last line, when it is one.
-std::optional<std::size_t> recordStart(std::string_view texText)
-{
-    auto body = texText;
-    if (body.ends_with('\n'))
-        body.remove_suffix(1);
-    if (body.ends_with('\r'))
-        body.remove_suffix(1);
-    const auto lineStart = body.rfind('\n') == std::string_view::npos ? 0 : body.rfind('\n') + 1;
-    if (!body.substr(lineStart).starts_with(recordPrefix))
-        return std::nullopt;
-    return lineStart;
-}
-
-} // namespace
 
 std::optional<std::string> recordedTemplate(std::string_view texText)
 {
