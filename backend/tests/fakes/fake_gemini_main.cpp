@@ -9,11 +9,7 @@
 
 #include "fakes/fake_gemini.hpp"
 
-#include <csignal>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <mutex>
 #include <string_view>
 
 int main(int argc, char** argv)
@@ -41,38 +37,6 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::ofstream log;
-    if (!logPath.empty()) {
-        log.open(logPath, std::ios::app);
-        if (!log) {
-            std::cerr << "fake-gemini: cannot open " << logPath << "\n";
-            return 2;
-        }
-    }
-
-    // The server threads inherit this mask, so the signals reach sigwait only.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
     fakes::FakeGemini fake(std::move(*replies));
-    std::mutex logMutex;
-    if (log.is_open()) {
-        fake.onRequest([&](const fakes::RecordedRequest& request) {
-            std::lock_guard lock(logMutex);
-            log << dumpJson(request.toJson()) << std::endl;
-        });
-    }
-    if (auto started = fake.start(); !started) {
-        std::cerr << "fake-gemini: " << started.error().text << "\n";
-        return 1;
-    }
-    std::cout << fake.port() << std::endl;
-
-    int received = 0;
-    sigwait(&signals, &received);
-    fake.stop();
-    return 0;
+    return fakes::serveUntilSignalled(fake, "fake-gemini", logPath);
 }

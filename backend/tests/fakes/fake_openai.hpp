@@ -2,6 +2,7 @@
 
 #include "fakes/fake_gemini.hpp"
 
+#include <mutex>
 #include <optional>
 
 namespace kestrova::fakes {
@@ -25,45 +26,23 @@ FakeReply modelsReply(const std::vector<std::string>& ids);
 // recorded; POST /v1/chat/completions gets the scripted replies in order (the
 // last repeating); GET /v1/models gets the models reply; anything else a 404.
 // With a required key, a request without "Authorization: Bearer <key>" gets a 401.
-class FakeOpenAi {
+class FakeOpenAi : public ScriptedServer {
 public:
     explicit FakeOpenAi(std::vector<FakeReply> replies = {});
-    ~FakeOpenAi();
-    FakeOpenAi(const FakeOpenAi&) = delete;
-    FakeOpenAi& operator=(const FakeOpenAi&) = delete;
+    ~FakeOpenAi() override;
 
-    Status start(const std::string& host = "127.0.0.1");
-    // Stops serving; cuts short any reply still waiting out its delay.
-    void stop();
-
-    int port() const { return m_port; }
     // "http://host:port/v1", the value for the base-URL setting.
     std::string baseUrl() const;
 
-    void setReplies(std::vector<FakeReply> replies);
     void setModelsReply(FakeReply reply);
     void requireKey(std::optional<std::string> key);
-    std::vector<RecordedRequest> requests() const;
-    void onRequest(std::function<void(const RecordedRequest&)> observer);
 
 private:
-    FakeReply nextReply();
-    bool waitFor(int ms);
+    std::optional<FakeReply> fixedAnswer(const RecordedRequest& request) override;
 
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
-    std::string m_host;
-    int m_port = 0;
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_stopped;
-    bool m_stopping = false;
-    std::vector<FakeReply> m_replies;
-    std::size_t m_nextReply = 0;
+    mutable std::mutex m_settingsMutex;
     FakeReply m_modelsReply;
     std::optional<std::string> m_requiredKey;
-    std::vector<RecordedRequest> m_requests;
-    std::function<void(const RecordedRequest&)> m_observer;
 };
 
 } // namespace kestrova::fakes

@@ -13,11 +13,7 @@
 
 #include "fakes/fake_openai.hpp"
 
-#include <csignal>
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string_view>
@@ -53,22 +49,6 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::ofstream log;
-    if (!logPath.empty()) {
-        log.open(logPath, std::ios::app);
-        if (!log) {
-            std::cerr << "fake-openai: cannot open " << logPath << "\n";
-            return 2;
-        }
-    }
-
-    // The server threads inherit this mask, so the signals reach sigwait only.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
     for (auto& reply : *replies)
         reply = fakes::asChatReply(std::move(reply));
     fakes::FakeOpenAi fake(std::move(*replies));
@@ -82,21 +62,5 @@ int main(int argc, char** argv)
         }
         fake.setModelsReply(fakes::modelsReply(ids));
     }
-    std::mutex logMutex;
-    if (log.is_open()) {
-        fake.onRequest([&](const fakes::RecordedRequest& request) {
-            std::lock_guard lock(logMutex);
-            log << dumpJson(request.toJson()) << std::endl;
-        });
-    }
-    if (auto started = fake.start(); !started) {
-        std::cerr << "fake-openai: " << started.error().text << "\n";
-        return 1;
-    }
-    std::cout << fake.port() << std::endl;
-
-    int received = 0;
-    sigwait(&signals, &received);
-    fake.stop();
-    return 0;
+    return fakes::serveUntilSignalled(fake, "fake-openai", logPath);
 }
