@@ -114,16 +114,7 @@ export function drawFrame(ctx, sky, w, h, random, steps = 1) {
   if (sky.backdrop) ctx.drawImage(sky.backdrop, 0, 0, w, h);
   else paintBackdrop(ctx, sky, w, h);
 
-  for (const star of sky.stars) {
-    const a = starAlpha(star, sky.frame);
-    ctx.fillStyle = star.color;
-    ctx.globalAlpha = clamp01(a);
-    fillCircle(ctx, star.x, star.y, star.radius);
-    if (star.radius > 1.2) {
-      ctx.globalAlpha = clamp01(0.3 * a);
-      fillCircle(ctx, star.x, star.y, star.radius * 2.5);
-    }
-  }
+  for (const star of sky.stars) drawStar(ctx, star, sky.frame);
   ctx.globalAlpha = 1;
 
   for (let step = 0; step < steps; step += 1) {
@@ -132,19 +123,7 @@ export function drawFrame(ctx, sky, w, h, random, steps = 1) {
   }
   for (const s of sky.shootingStars) {
     if (s.opacity <= 0) continue;
-    const tailX = s.x - Math.cos(s.angle) * s.length;
-    const tailY = s.y - Math.sin(s.angle) * s.length;
-    const trail = ctx.createLinearGradient(s.x, s.y, tailX, tailY);
-    trail.addColorStop(0, `rgba(255,255,255,${s.opacity})`);
-    trail.addColorStop(0.3, `rgba(200,210,255,${s.opacity * 0.5})`);
-    trail.addColorStop(1, 'transparent');
-    ctx.globalAlpha = s.opacity;
-    ctx.strokeStyle = trail;
-    ctx.lineWidth = 1.5;
-    ctx.beginPath();
-    ctx.moveTo(s.x, s.y);
-    ctx.lineTo(tailX, tailY);
-    ctx.stroke();
+    drawTrail(ctx, s);
     ctx.globalAlpha = 1;
   }
 
