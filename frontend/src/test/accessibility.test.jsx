@@ -23,6 +23,15 @@ async function renderApp() {
   return view;
 }
 
+// Fills two sections of the Manual tab and presses its generate button.
+async function generateFromManualTab() {
+  await renderApp();
+  await userEvent.click(screen.getByRole('tab', { name: 'Manual' }));
+  fireEvent.change(screen.getByLabelText('👤 Identity'), { target: { value: 'Ada' } });
+  fireEvent.change(screen.getByLabelText('🛠 Technical Skills'), { target: { value: 'Engines' } });
+  await userEvent.click(panel('manual').getByRole('button', { name: /generate with ai/i }));
+}
+
 // Serious and critical findings of axe-core on the whole document. Colour
 // contrast is left to the end-to-end check in the real window (jsdom has no
 // layout to measure it) and the palette stays as designed.
@@ -46,11 +55,7 @@ describe('axe-core on every tab and state', () => {
   it('finds nothing serious with a notification and during a generation', async () => {
     const app = window.kestrova.App;
     app.GenerateCV.mockReturnValue(new Promise(() => {}));
-    await renderApp();
-    await userEvent.click(screen.getByRole('tab', { name: 'Manual' }));
-    fireEvent.change(screen.getByLabelText('👤 Identity'), { target: { value: 'Ada' } });
-    fireEvent.change(screen.getByLabelText('🛠 Technical Skills'), { target: { value: 'Engines' } });
-    await userEvent.click(panel('manual').getByRole('button', { name: /generate with ai/i }));
+    await generateFromManualTab();
     expect(screen.getByRole('dialog')).toBeInTheDocument();
     expect(await seriousViolations()).toEqual([]);
   });
@@ -60,11 +65,7 @@ describe('axe-core on every tab and state', () => {
     const success = { success: true, message: '✨ CV generated successfully!', outputDir: '/out', warnings: ['Figures not found in the PDF: 50'] };
     app.GenerateCV.mockResolvedValue({ ...success, pdfPath: '/out/cv.pdf' });
     app.RefineCV.mockResolvedValue({ ...success, pdfPath: '/out/cv_v2.pdf' });
-    await renderApp();
-    await userEvent.click(screen.getByRole('tab', { name: 'Manual' }));
-    fireEvent.change(screen.getByLabelText('👤 Identity'), { target: { value: 'Ada' } });
-    fireEvent.change(screen.getByLabelText('🛠 Technical Skills'), { target: { value: 'Engines' } });
-    await userEvent.click(panel('manual').getByRole('button', { name: /generate with ai/i }));
+    await generateFromManualTab();
     await settle();
     await userEvent.type(panel('manual').getByLabelText('Ask for a change'), 'shorter{Enter}');
     await settle();
@@ -122,11 +123,7 @@ describe('names and language', () => {
   it('marks the French texts of the overlay as French', async () => {
     const app = window.kestrova.App;
     app.GenerateCV.mockReturnValue(new Promise(() => {}));
-    await renderApp();
-    await userEvent.click(screen.getByRole('tab', { name: 'Manual' }));
-    fireEvent.change(screen.getByLabelText('👤 Identity'), { target: { value: 'Ada' } });
-    fireEvent.change(screen.getByLabelText('🛠 Technical Skills'), { target: { value: 'Engines' } });
-    await userEvent.click(panel('manual').getByRole('button', { name: /generate with ai/i }));
+    await generateFromManualTab();
     expect(screen.getByText('Moteur IA en cours').closest('[lang]')).toHaveAttribute('lang', 'fr');
     expect(screen.getByRole('dialog', { name: 'Kestrova' })).toHaveAccessibleDescription(
       "Analyse des données par l'IA...",
