@@ -1,5 +1,7 @@
 #include "core/text.hpp"
 
+#include <algorithm>
+
 namespace kestrova {
 
 bool isUnicodeWhiteSpace(char32_t c)
@@ -122,6 +124,23 @@ std::string shortenForMessage(std::string_view text, std::size_t maxBytes)
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
     return std::string(text.substr(0, cut)) + " … [" + std::to_string(text.size() - cut) + " more bytes cut]";
+}
+
+std::string joinText(const std::vector<std::string>& items, std::string_view separator)
+{
+    std::string text;
+    for (const auto& item : items) {
+        if (!text.empty())
+            text += separator;
+        text += item;
+    }
+    return text;
+}
+
+void addOnce(std::vector<std::string>& list, std::string item)
+{
+    if (std::find(list.begin(), list.end(), item) == list.end())
+        list.push_back(std::move(item));
 }
 
 } // namespace kestrova

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrova {
 
@@ -34,5 +35,11 @@ std::string shortenForMessage(std::string_view text, std::size_t maxBytes);
 
 // Replaces every occurrence of `from` by `to`.
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// The items with `separator` between them.
+std::string joinText(const std::vector<std::string>& items, std::string_view separator);
+
+// Appends `item` unless the list holds it already.
+void addOnce(std::vector<std::string>& list, std::string item);
 
 } // namespace kestrova

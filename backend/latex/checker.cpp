@@ -1,5 +1,6 @@
 #include "latex/checker.hpp"
 
+#include "core/text.hpp"
 #include "latex/check_steps/font_coverage.hpp"
 #include "latex/check_steps/macro_arity.hpp"
 #include "latex/check_steps/package_check.hpp"
@@ -10,17 +11,6 @@
 namespace kestrova::latex {
 
 namespace {
-
-std::string joined(const std::vector<std::string>& items, std::string_view separator)
-{
-    std::string text;
-    for (const auto& item : items) {
-        if (!text.empty())
-            text += separator;
-        text += item;
-    }
-    return text;
-}
 
 template<typename T>
 void append(std::vector<T>& to, const std::vector<T>& from)
@@ -59,9 +49,9 @@ CheckResult checkDocument(std::string_view source, const CheckContext& context)
     auto fonts = mapUnprintableCharacters(encoded.text, encodings);
     if (!fonts.unaccented.empty())
         result.notices.push_back("Letters the template's fonts cannot print were written without their accents: "
-            + joined(fonts.unaccented, " ") + ".");
+            + joinText(fonts.unaccented, " ") + ".");
     if (!fonts.dropped.empty())
-        result.notices.push_back("Characters the template's fonts cannot print were left out: " + joined(fonts.dropped, " ") + ".");
+        result.notices.push_back("Characters the template's fonts cannot print were left out: " + joinText(fonts.dropped, " ") + ".");
     result.droppedCharacters = fonts.dropped;
 
     auto packages = removeMissingPackages(fonts.text, context.packageInstalled);
@@ -69,7 +59,7 @@ CheckResult checkDocument(std::string_view source, const CheckContext& context)
         result.missingPackages.push_back(package.name);
         auto notice = "The LaTeX package " + package.name + " is not installed: it was removed";
         if (!package.removedCommands.empty())
-            notice += ", with its commands " + joined(package.removedCommands, ", ");
+            notice += ", with its commands " + joinText(package.removedCommands, ", ");
         result.notices.push_back(notice + ".");
     }
 

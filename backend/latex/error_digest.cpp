@@ -150,23 +150,6 @@ bool appearsInDocument(std::string_view document, std::string_view command)
     return false;
 }
 
-void addOnce(std::vector<std::string>& list, std::string item)
-{
-    if (std::find(list.begin(), list.end(), item) == list.end())
-        list.push_back(std::move(item));
-}
-
-std::string joined(const std::vector<std::string>& items, std::string_view separator)
-{
-    std::string text;
-    for (const auto& item : items) {
-        if (!text.empty())
-            text += separator;
-        text += item;
-    }
-    return text;
-}
-
 } // namespace
 
 std::vector<LatexError> parseLatexErrors(std::string_view log)
@@ -307,7 +290,7 @@ std::string digestLatexLog(std::string_view log, std::string_view pdflatexOutput
             undefined.push_back(entry);
     }
     if (!undefined.empty())
-        lines.push_back("Undefined commands: " + joined(undefined, ", ") + ".");
+        lines.push_back("Undefined commands: " + joinText(undefined, ", ") + ".");
 
     for (const auto& package : missingPackages(log)) {
         const auto commands = packageCommandsUsed(package, document, errors);
@@ -315,10 +298,10 @@ std::string digestLatexLog(std::string_view log, std::string_view pdflatexOutput
         if (commands.empty())
             text += ".";
         else
-            text += " and replace the commands of it that the document uses: " + joined(commands, ", ") + ".";
+            text += " and replace the commands of it that the document uses: " + joinText(commands, ", ") + ".";
         lines.push_back(std::move(text));
     }
-    return joined(lines, "\n");
+    return joinText(lines, "\n");
 }
 
 } // namespace kestrova::latex

@@ -1,5 +1,7 @@
 #include "latex/prompts.hpp"
 
+#include "core/text.hpp"
+
 #include <algorithm>
 #include <regex>
 
@@ -80,14 +82,6 @@ std::vector<std::string> splitList(const std::string& list)
     return items;
 }
 
-std::string joined(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (const auto& item : items)
-        text += (text.empty() ? "" : ", ") + item;
-    return text;
-}
-
 // The names in the comma lists that the first group of `pattern` captures
 // outside comments, each once, in the order they first appear.
 std::vector<std::string> namesListedBy(const std::regex& pattern, std::string_view templateText)
@@ -124,12 +118,12 @@ std::string compilationNotes(std::string_view templateText)
     std::string notes;
     notes += "COMPILATION:\n";
     notes += "- The document is compiled with pdflatex (not XeLaTeX or LuaLaTeX), with the font encodings "
-        + joined(templateFontEncodings(templateText))
+        + joinText(templateFontEncodings(templateText), ", ")
         + ": write characters these fonts cannot set (emoji, symbols, other scripts) with LaTeX commands or leave them out.\n";
     if (packages.empty())
         notes += "- Load no package: the template loads none.\n";
     else
-        notes += "- Load only the template's packages (" + joined(packages) + "); no other \\usepackage, no icon package.\n";
+        notes += "- Load only the template's packages (" + joinText(packages, ", ") + "); no other \\usepackage, no icon package.\n";
     notes += "- The CV must fit on two pages at most.";
     return notes;
 }

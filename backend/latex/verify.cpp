@@ -96,12 +96,6 @@ std::string joinedList(const std::vector<std::string>& items)
     return text;
 }
 
-void addOnce(std::vector<std::string>& list, std::string item)
-{
-    if (std::find(list.begin(), list.end(), item) == list.end())
-        list.push_back(std::move(item));
-}
-
 bool contains(const std::string& haystack, const std::string& needle)
 {
     return !needle.empty() && haystack.find(needle) != std::string::npos;
